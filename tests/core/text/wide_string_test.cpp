@@ -1,0 +1,135 @@
+#include "core/text/wide_string.h"
+
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "tests/support/heap_watch.h"
+
+namespace orvelline {
+namespace {
+
+using namespace std::literals;
+
+TEST(WideString, GrowsInStepsOf4096Bytes) {
+  cWCS text;
+  const wchar_t* first = text.Text();
+  EXPECT_EQ(text.Append(nullptr, 2046), 2047);
+  EXPECT_EQ(text.Text(), first);
+  text.Append(L'x');
+  EXPECT_NE(text.Text(), first);
+  EXPECT_EQ(text.Capacity(), 2048);
+  text.Append(L'y');
+  EXPECT_EQ(text.Capacity(), 4096);
+  EXPECT_EQ(text.GetAtFromEnd(1), L'x');
+}
+
+TEST(WideString, TakesItsOwnTextAsASource) {
+  const std::wstring original(2000, L'a');
+  cWCS text(original.c_str());
+  text.Append(text.Text());
+  EXPECT_EQ(text.View(), original + original);
+  text.Assign(L"D:\\dir");
+  EXPECT_STREQ(text.PathJoin(text.Text(), text.Text() + 3), L"D:\\dir\\dir");
+  EXPECT_EQ(text.Assign(text.Text() + 3), 7);
+  EXPECT_EQ(text.Assign(text.Text(), 3), 3);
+  text.AppendQuoted(text.Text());
+  EXPECT_STREQ(text.Text(), L"dir\"dir\"");
+}
+
+TEST(WideString, ANullTextWithACountIsThatManyNuls) {
+  cWCS text(L"abcdef");
+  EXPECT_EQ(text.Assign(nullptr, 3), 3);
+  EXPECT_EQ(text.View(), L"\0\0\0"sv);
+  EXPECT_TRUE(text.IsEmpty());
+  EXPECT_EQ(text.Assign(nullptr, 5000), 5001);
+  EXPECT_EQ(text.View(), std::wstring(5000, L'\0'));
+}
+
+TEST(WideString, AdoptsWhatACallerWroteIntoItsBuffer) {
+  cWCS text(10);
+  wcscpy(text.Data(), L"abc");
+  EXPECT_EQ(text.SetLength(kWholeText), 4);
+  wcscpy(text.AppendSpace(2), L"de");
+  EXPECT_EQ(text.View(), L"abcde");
+}
+
+TEST(WideString, IsUsableWithoutABuffer) {
+  cWCS source(L"abc");
+  const cWCS taker(source, cWCS::Transfer::kTake);
+  EXPECT_STREQ(taker.Text(), L"abc");
+  EXPECT_EQ(source.Data(), nullptr);
+  EXPECT_EQ(source.SetLength(0), 1);
+  EXPECT_EQ(source.GetAt(0), 0);
+  EXPECT_EQ(source.SetAt(0, L'x'), 0);
+  EXPECT_FALSE(source.AssignInPlace(L""));
+  EXPECT_EQ(source.ReplaceAll(L"a", L"b"), nullptr);
+  EXPECT_EQ(source.ToUpper(), nullptr);
+  source.Append(L"new");
+  EXPECT_STREQ(source.ToUpper(), L"NEW");
+  EXPECT_STREQ(cWCS([](cWCS& self) { self.Append(L"filled"); }).Text(), L"filled");
+}
+
+TEST(WideString, StaysAsItWasWhenItCannotGrow) {
+  cWCS text(L"kept");
+  EXPECT_EQ(text.Append(nullptr, INT_MAX), 0);
+  EXPECT_EQ(text.Assign(nullptr, INT_MAX), 0);
+  const auto exhausted = ExhaustHeap(ThisProgram(), 8192);
+  EXPECT_THROW(text.SetLength(5000), std::bad_alloc);
+  EXPECT_EQ(text.View(), L"kept");
+}
+
+TEST(WideString, WidensBytesWithoutSignAndConvertsByCodePage) {
+  cWCS text;
+  EXPECT_EQ(text.AppendA("A\xE9"), 2);
+  EXPECT_STREQ(text.Text(), L"A\u00E9");
+  EXPECT_STREQ(cWCSFromMbs("\xD0\x96!").Text(), L"\u0416!");
+  EXPECT_EQ(text.AssignMultiByte("\xC6\xC6", 1, 1251), 1);
+  EXPECT_STREQ(text.Text(), L"\u0416");
+  EXPECT_EQ(text.AssignMultiByte("abc", kWholeText, 54321), 0);
+  EXPECT_TRUE(text.IsEmpty());
+}
+
+TEST(WideString, AppendsNumbers) {
+  cWCS text;
+  EXPECT_EQ(text.AppendInt(INT_MIN), 11);
+  EXPECT_EQ(text.AppendInt(1, 37), 0);
+  text.AppendInt(-1, 2);
+  EXPECT_EQ(text.AppendHex("\x0A\xFF", 2, L':'), 2);
+  EXPECT_EQ(text.View(), L"-2147483648" + std::wstring(32, L'1') + L"0A:FF");
+}
+
+TEST(WideString, ReplacesWordsAndCharacters) {
+  EXPECT_STREQ(cWCS(L"aaaaa").ReplaceAll(L"aa", L"b"), L"bba");
+  EXPECT_STREQ(cWCS(L"xax").ReplaceAll(L"a", L"aa"), L"xaax");
+  EXPECT_STREQ(cWCS(L"xyz").ReplaceAll(L"", L"b"), L"xyz");
+  cWCS text(L"a%b%%c%%%");
+  EXPECT_STREQ(text.ReplaceChar(L'%', L' ', cWCS::Doubling::kUndouble), L"a b%c %");
+  EXPECT_EQ(text.Length(), 7);
+  EXPECT_STREQ(text.ReplaceChar(L' ', L'%', cWCS::Doubling::kDouble), L"a%b%%c%%%");
+  EXPECT_STREQ(text.ReplaceChar(L'%', L'-'), L"a-b--c---");
+}
+
+TEST(WideString, OverwritesInPlaceOrExtends) {
+  cWCS text(L"abcd");
+  EXPECT_STREQ(text.OverwriteAt(1, L"XY", 2), L"aXYd");
+  EXPECT_STREQ(text.OverwriteAt(3, L"123", 3), L"aXY123");
+  text.OverwriteAt(7, L"z", 1);
+  EXPECT_EQ(text.View(), L"aXY123\0z"sv);
+}
+
+TEST(WideString, CutsOutMarkedPartsLinesAndJoinsPaths) {
+  cWCS text;
+  EXPECT_TRUE(text.AssignBetween(L"> <b>c<b>", L"<b", L"<"));
+  EXPECT_FALSE(text.AssignBetween(L"abc", L"x", nullptr));
+  EXPECT_FALSE(text.AssignBetween(L"abc", L"", nullptr));
+  EXPECT_STREQ(text.Text(), L">c");
+  EXPECT_STREQ(text.AssignLines(L"a\nb\nc\nd", 1, 2), L"b\nc");
+  EXPECT_STREQ(text.AssignLines(L"a\nb", 0, 0), L"a");
+  EXPECT_STREQ(text.AssignLines(L"a\nb", 2, 1), L"");
+  EXPECT_STREQ(text.PathJoin(L"D:\\", L"f.txt"), L"D:\\f.txt");
+  EXPECT_STREQ(text.PathJoin(nullptr, L"f.txt"), L"f.txt");
+}
+
+}  // namespace
+}  // namespace orvelline
