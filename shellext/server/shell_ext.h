@@ -1,0 +1,49 @@
+#pragma once
+
+#include <windows.h>
+
+#include <shlobj.h>
+
+#include <atomic>
+
+#include "shellext/server/module.h"
+
+namespace orvelline {
+
+// The extension object. The shell creates one for each menu, property sheet or drop.
+class CShellExt final : public IContextMenu,
+                        public IShellExtInit,
+                        public IPersistFile,
+                        public IShellPropSheetExt,
+                        public IDropTarget {
+ public:
+  STDMETHODIMP QueryInterface(REFIID interfaceId, void** result) noexcept override;
+  STDMETHODIMP_(ULONG) AddRef() noexcept override;
+  STDMETHODIMP_(ULONG) Release() noexcept override;
+
+  // The object takes no requests yet.
+  STDMETHODIMP QueryContextMenu(HMENU, UINT, UINT, UINT, UINT) override { return E_NOTIMPL; }
+  STDMETHODIMP InvokeCommand(CMINVOKECOMMANDINFO*) override { return E_NOTIMPL; }
+  STDMETHODIMP GetCommandString(UINT_PTR, UINT, UINT*, char*, UINT) override { return E_NOTIMPL; }
+  STDMETHODIMP Initialize(PCIDLIST_ABSOLUTE, IDataObject*, HKEY) override { return E_NOTIMPL; }
+  STDMETHODIMP GetClassID(CLSID*) override { return E_NOTIMPL; }
+  STDMETHODIMP IsDirty() override { return E_NOTIMPL; }
+  STDMETHODIMP Load(LPCOLESTR, DWORD) override { return E_NOTIMPL; }
+  STDMETHODIMP Save(LPCOLESTR, BOOL) override { return E_NOTIMPL; }
+  STDMETHODIMP SaveCompleted(LPCOLESTR) override { return E_NOTIMPL; }
+  STDMETHODIMP GetCurFile(LPOLESTR*) override { return E_NOTIMPL; }
+  STDMETHODIMP AddPages(LPFNSVADDPROPSHEETPAGE, LPARAM) override { return E_NOTIMPL; }
+  STDMETHODIMP ReplacePage(EXPPS, LPFNSVADDPROPSHEETPAGE, LPARAM) override { return E_NOTIMPL; }
+  STDMETHODIMP DragEnter(IDataObject*, DWORD, POINTL, DWORD*) override { return E_NOTIMPL; }
+  STDMETHODIMP DragOver(DWORD, POINTL, DWORD*) override { return E_NOTIMPL; }
+  STDMETHODIMP DragLeave() override { return E_NOTIMPL; }
+  STDMETHODIMP Drop(IDataObject*, DWORD, POINTL, DWORD*) override { return E_NOTIMPL; }
+
+ private:
+  ~CShellExt() = default;
+
+  ModuleReference m_moduleReference;
+  std::atomic<ULONG> m_cRef = 0;
+};
+
+}  // namespace orvelline
