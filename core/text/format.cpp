@@ -64,7 +64,7 @@ class Formatter {
   bool AppendBounded(std::wstring_view piece) {
     if (position >= size) return false;
     const int count = static_cast<int>(std::min<size_t>(piece.size(), size - position - 1));
-    CopyWChars(out + position, piece.data(), count);
+    piece.copy(out + position, count);
     position += count;
     out[position] = 0;
     return static_cast<size_t>(count) == piece.size();
