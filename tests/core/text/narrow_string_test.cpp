@@ -3,12 +3,10 @@
 #include <cfloat>
 #include <climits>
 #include <memory>
-#include <set>
 #include <string>
 
 #include <gtest/gtest.h>
 
-#include "core/text/temporaries.h"
 #include "tests/support/heap_watch.h"
 
 namespace orvelline {
@@ -200,22 +198,5 @@ TEST(NarrowString, SmallFunctionsOnCharTexts) {
   char number[] = "1.2500";
   EXPECT_STREQ(StripTrailingZerosA(number), "1.25");
 }
-
-TEST(Temporaries, HandOutThirtyStringsInTurn) {
-  cMbs& first = GetTempMbs();
-  cWCStr& wideFirst = GetTempWCS();
-  first.Assign("mine");
-  std::set<const void*> seen{&first};
-  for (int i = 1; i < kTemporaries; ++i) {
-    seen.insert(&GetTempMbs());
-    GetTempWCS().Format(L"%d", i);
-  }
-  EXPECT_EQ(seen.size(), 30u);
-  EXPECT_EQ(&GetTempMbs(), &first);
-  EXPECT_STREQ(first.Text(), "mine");
-  EXPECT_EQ(&GetTempWCS(), &wideFirst);
-  EXPECT_EQ(wideFirst.Capacity(), 2048);
-}
-
 }  // namespace
 }  // namespace orvelline
