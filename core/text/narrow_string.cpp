@@ -261,7 +261,8 @@ bool cMbs::EqualsBy(const char* other, int count,
   const bool ownEmpty = !text || length <= 1 || text[0] == 0;
   if (!other || count == 0) return ownEmpty;
   if (ownEmpty) return other[0] == 0;
-  return compare(text, other, count < 0 ? SIZE_MAX : static_cast<size_t>(count)) == 0;
+  // The runtime's case-insensitive comparison was seen to refuse a count beyond INT_MAX.
+  return compare(text, other, static_cast<size_t>(count < 0 ? INT_MAX : count)) == 0;
 }
 
 bool cMbs::Equals(const char* other, int count) const {

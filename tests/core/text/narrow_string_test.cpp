@@ -198,5 +198,6 @@ TEST(NarrowString, SmallFunctionsOnCharTexts) {
   char number[] = "1.2500";
   EXPECT_STREQ(StripTrailingZerosA(number), "1.25");
 }
+
 }  // namespace
 }  // namespace orvelline
