@@ -135,6 +135,8 @@ int cMbs::AppendWide(const wchar_t* source, int count, TextList list, UINT codeP
 }
 
 bool cMbs::AssignWide(const wchar_t* source, int count, TextList list, UINT codePage) {
+  // The system refuses to convert nothing.
+  if (source && count == 0) return Assign(nullptr, 0) != 0;
   int bufferCapacity = 0;
   int converted = 0;
   char* buffer = NewMbsFromWcs(source, bufferCapacity, count, list, codePage, converted);

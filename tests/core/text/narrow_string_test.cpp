@@ -180,6 +180,8 @@ TEST(NarrowString, ConvertsToAndFromWideText) {
   EXPECT_EQ(text.View(), "a\0bc\0"sv);
   EXPECT_FALSE(text.AssignWide(nullptr));
   EXPECT_EQ(text.View(), "a\0bc\0"sv);
+  EXPECT_TRUE(text.AssignWide(L"abc", 0));
+  EXPECT_EQ(text.Length(), 1);
 
   cMbs utf8("\xD0\x96z");
   wchar_t wide[3];
