@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <string_view>
+#include <utility>
 
 #include "core/text/code_page.h"
 #include "core/text/conversion.h"
@@ -30,6 +31,13 @@ class cMbs {
   }
   cMbs(const cMbs&) = delete;
   cMbs& operator=(const cMbs&) = delete;
+  // Moving leaves the other string without a buffer.
+  cMbs(cMbs&& other) noexcept { Swap(other); }
+  cMbs& operator=(cMbs&& other) noexcept {
+    cMbs taken(std::move(other));
+    Swap(taken);
+    return *this;
+  }
   ~cMbs() { Free(); }
 
   // The text; never null.
@@ -40,7 +48,10 @@ class cMbs {
   int Length() const { return length; }
   int Capacity() const { return capacity; }
 
-  void Free() { WipeFree(text, &capacity), length = 0; }
+  void Free() {
+    WipeFree(text, &capacity);
+    length = 0;
+  }
   // Wipes `*bufferCapacity` bytes (up to the terminator without a capacity), frees the buffer
   // and clears the pointer.
   static void WipeFree(char*& buffer, int* bufferCapacity);

@@ -28,6 +28,10 @@ TEST(NarrowString, CountsItsTerminatorAndGrowsInStepsOf4096Bytes) {
   EXPECT_EQ(text.View().back(), 'x');
 
   EXPECT_EQ(cMbs(3).View(), "\0\0\0"sv);
+  cMbs taker(std::move(text));
+  EXPECT_EQ(taker.Length(), 4095);
+  EXPECT_EQ(text.Length(), 0);
+  EXPECT_STREQ(text.Text(), "");
   EXPECT_EQ(cMbs(-1).Length(), 0);
 }
 
