@@ -89,7 +89,7 @@ class cMbs {
   // As AppendInt in radix 10; in other radices the 64 bits come as they are.
   int AppendI64(uint64_t value, int radix = 10, const char* suffix = nullptr);
   // 16 significant digits, trailing zeros dropped but one kept behind the point: 5.0, 0.5,
-  // 123.45; from 1e16 and below 0.1 as 1.0e16 and 1.234e-3. 0 and nothing appended for an
+  // 123.45; from 1e15 and below 0.1 as 1.0e15 and 1.234e-3. 0 and nothing appended for an
   // infinity or NaN.
   int AppendDouble(double value);
   bool SetDouble(double value);
