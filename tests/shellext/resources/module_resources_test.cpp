@@ -258,6 +258,7 @@ TEST_F(ModuleResources, HoldPageDialogsWithTheirControlsInPlaceAndNoTextClipped)
       const KindTraits& traits = kKinds[static_cast<int>(control.kind)];
       EXPECT_EQ(ClassOf(child), traits.className);
       EXPECT_EQ(style & traits.typeMask, traits.type);
+      EXPECT_TRUE(style & WS_VISIBLE);
       if (control.kind == Kind::kIcon) EXPECT_NE(SendMessageW(child, STM_GETICON, 0, 0), 0);
       if (control.kind == Kind::kList) {
         EXPECT_TRUE(GetWindowLongW(child, GWL_EXSTYLE) & WS_EX_CLIENTEDGE);
