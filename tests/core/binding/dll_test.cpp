@@ -132,7 +132,7 @@ TEST(Dll, DestructionFreesTheModuleWhateverADerivedUnloadDoes) {
   EXPECT_EQ(TakeHookCalls(), L"StartupHook(own);ShutdownHook;");
 }
 
-TEST(Dll, ReachesModulesOnlyThroughItsUnlockedHelpers) {
+TEST(Dll, LoadsOnDemandThroughItsUnlockedHelpers) {
   CDll dll;
   EXPECT_FALSE(
       dll.GetProcOrLoad(SearchOrder::kStandard, "version.dll", "NoSuchExport", Report::kSilent));
@@ -194,11 +194,13 @@ TEST(Dll, ShowsAFixedBoxForEachFailureItIsAskedToReport) {
   EXPECT_FALSE(dll.Load(SearchOrder::kStandard, "version.dll", "Foo", Report::kShowBox));
   EXPECT_EQ(dll.getLastError(), CDll::kExportMissing);
   EXPECT_FALSE(dll.GetProcAddress("Bar", Report::kSilent));
+  EXPECT_FALSE(dll.GetProcAddress(MAKEINTRESOURCEA(9999), Report::kShowBox));
 
   EXPECT_THAT(
       boxes.Texts(),
       ElementsAre(L"Can not load module C:\\missing\\caf\u00E9.dll\nerr - 126",
-                  L"Can not load module \nerr - 126", L"Can not get procedure address - 'Foo'"));
+                  L"Can not load module \nerr - 126", L"Can not get procedure address - 'Foo'",
+                  L"Can not get procedure address - '#9999'"));
   for (const ShownBox& box : boxes.Shown()) {
     EXPECT_EQ(box.caption, L"Error");
     EXPECT_EQ(box.owner, nullptr);
