@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 
 #include "core/binding/common_controls.h"
-#include "core/memory/owned.h"
 #include "tests/support/scratch.h"
 
 namespace orvelline {

@@ -1,6 +1,8 @@
 #include "core/binding/dll.h"
 
+#include <atomic>
 #include <string>
+#include <thread>
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -175,6 +177,24 @@ TEST(Dll, RecordsWhichMethodHoldsItsLock) {
   EXPECT_EQ(owners, L"CDll::Load;CDll::Load;");
   EXPECT_EQ(dll.lock.ownerFunction, nullptr);
   EXPECT_EQ(dll.lock.depth, 0);
+}
+
+// Another thread sees a load either before it starts or once it has returned, never halfway.
+TEST(Dll, ShowsNoHalfDoneLoadToAnotherThread) {
+  CDll dll(SearchOrder::kStandard, HookModule().c_str(), nullptr, Report::kSilent);
+  std::atomic<bool> loading = true;
+  std::thread loader([&] {
+    for (int i = 0; i < 100; ++i)
+      dll.Load(SearchOrder::kStandard, HookModule().c_str(), "RelabelHook", Report::kSilent);
+    loading = false;
+  });
+  int looks = 0;
+  for (; loading; ++looks) {
+    const DWORD status = dll.getLastError();
+    ASSERT_EQ(status, CDll::kBound) << "after " << looks << " looks";
+  }
+  loader.join();
+  TakeHookCalls();
 }
 
 TEST(Dll, ShowsAFixedBoxForEachFailureItIsAskedToReport) {
