@@ -1,5 +1,8 @@
 #include "services/system/registry.h"
 
+#include <shlwapi.h>
+
+#include "core/binding/sys_dll.h"
 #include "core/memory/owned.h"
 
 namespace orvelline {
@@ -118,8 +121,25 @@ LONG EmptyRegKey(HKEY parent, const wchar_t* subkey) {
 }
 
 LSTATUS DeleteRegKeyTree(HKEY key, const wchar_t* subkey) {
+  static CSysDll shellLight("shlwapi.dll", "SHDeleteKeyW");
+  if (shellLight.getLastError() == CDll::kBound) {
+    return static_cast<LSTATUS>(ProcAs<decltype(SHDeleteKeyW)>(shellLight.getProc())(key, subkey));
+  }
   EmptyRegKey(key, subkey);
   return RegDeleteKeyW(key, subkey);
+}
+
+LSTATUS DeleteRegKeyValue(HKEY key, const wchar_t* subkey, const wchar_t* name) {
+  CSysDll advanced;
+  if (advanced.Load(SearchOrder::kStandard, "advapi32.dll", "RegDeleteKeyValueW",
+                    Report::kShowBox)) {
+    return ProcAs<decltype(RegDeleteKeyValueW)>(advanced.getProc())(key, subkey, name);
+  }
+  // Opening by creating makes a missing subkey on the way, as older systems always did.
+  KeyHolder opened;
+  const LSTATUS status = RegCreateKeyW(key, subkey, opened.Put());
+  if (status != ERROR_SUCCESS) return status;
+  return RegDeleteValueW(opened.Get(), name);
 }
 
 bool GetProgramFilesDir(wchar_t* buffer, bool view64) {

@@ -9,6 +9,7 @@
 #include "core/text/format.h"
 #include "core/text/plain_text.h"
 #include "core/text/wide_string.h"
+#include "services/files/long_path.h"
 
 namespace orvelline {
 namespace {
@@ -51,8 +52,8 @@ bool IsXPOrLaterNumbers(DWORD major, DWORD minor) {
 
 // Reads the whole file, or its last MiB, and looks for the pattern.
 bool FileHolds(const wchar_t* path, const char* pattern) {
-  const HandleHolder file(CreateFileW(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
-                                      FILE_ATTRIBUTE_NORMAL, nullptr));
+  const HandleHolder file(CreateFileLong(path, GENERIC_READ, FILE_SHARE_READ, nullptr,
+                                         OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
   if (!file) return false;
   LARGE_INTEGER size{};
   if (!GetFileSizeEx(file.Get(), &size)) return false;
@@ -176,10 +177,7 @@ bool ManifestSupportsOS(const char* id) {
   if (length == 0 || length >= MAX_PATH) return false;
   cWCSF manifest;
   manifest.Format(L"%s.manifest", program);
-  const DWORD attributes = GetFileAttributesW(manifest.Text());
-  const bool separate =
-      attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY);
-  return FileHolds(separate ? manifest.Text() : program, pattern);
+  return FileHolds(PathExists(manifest.Text()) ? manifest.Text() : program, pattern);
 }
 
 const wchar_t* GetOsVersionText() {

@@ -169,6 +169,61 @@ TEST_F(Registry, SetsValuesOnlyInKeysThatExist) {
   EXPECT_EQ(Stored(below, L"Number"), "");
 }
 
+TEST_F(Registry, DeletesAKeyWithAllBelowIt) {
+  scratch.SetText(L"Below\\a\\b", L"deep", L"x");
+  scratch.SetDword(L"Below", L"Number", 1);
+  EXPECT_EQ(DeleteRegKeyTree(HKEY_CURRENT_USER, below.c_str()), ERROR_SUCCESS);
+  EXPECT_FALSE(KeyExists(below));
+  EXPECT_TRUE(KeyExists(kPath));
+  EXPECT_EQ(DeleteRegKeyTree(HKEY_CURRENT_USER, below.c_str()), ERROR_FILE_NOT_FOUND);
+}
+
+TEST_F(Registry, EmptiesAndDeletesTreesWithoutTheShellsFunction) {
+  const HiddenExport noShell(ThisProgram(), "SHDeleteKeyW");
+  for (const wchar_t* subkey : {L"Below\\a\\b", L"Below\\a\\c", L"Below\\d"}) {
+    scratch.SetText(subkey, L"v", L"x");
+    scratch.SetText(subkey, nullptr, L"default");
+  }
+  scratch.SetDword(L"Below", L"Number", 1);
+  EXPECT_EQ(EmptyRegKey(HKEY_CURRENT_USER, below.c_str()), 0);
+  EXPECT_TRUE(KeyExists(below));
+  EXPECT_FALSE(KeyExists(below + L"\\a"));
+  EXPECT_EQ(Stored(below, L"Number"), "");
+
+  // A name longer than the enumeration's room cannot be listed, so it stays.
+  const std::wstring longName(600, L'n');
+  scratch.SetText(L"Below", longName.c_str(), L"x");
+  scratch.SetText(L"Below", L"short", L"x");
+  EXPECT_EQ(EmptyRegKey(HKEY_CURRENT_USER, below.c_str()), -1);
+  EXPECT_FALSE(Stored(below, longName.c_str()).empty());
+  EXPECT_EQ(Stored(below, L"short"), "");
+  EXPECT_EQ(EmptyRegKey(HKEY_CURRENT_USER, (below + L"\\none").c_str()), -1);
+
+  scratch.SetText(L"Below\\e\\f", L"v", L"x");
+  EXPECT_EQ(DeleteRegKeyTree(HKEY_CURRENT_USER, (below + L"\\e").c_str()), ERROR_SUCCESS);
+  EXPECT_FALSE(KeyExists(below + L"\\e"));
+}
+
+TEST_F(Registry, DeletesAValueByItsKeyPath) {
+  scratch.SetDword(L"Below", L"Number", 1);
+  EXPECT_EQ(DeleteRegKeyValue(HKEY_CURRENT_USER, below.c_str(), L"Number"), ERROR_SUCCESS);
+  EXPECT_EQ(Stored(below, L"Number"), "");
+  EXPECT_EQ(DeleteRegKeyValue(HKEY_CURRENT_USER, below.c_str(), L"Number"), ERROR_FILE_NOT_FOUND);
+}
+
+TEST_F(Registry, DeletesAValueWhereTheSystemLacksTheFunction) {
+  const HiddenExport missing(ThisProgram(), "RegDeleteKeyValueW");
+  scratch.SetDword(L"Below", L"Number", 1);
+  const MessageBoxes boxes;
+  EXPECT_EQ(DeleteRegKeyValue(HKEY_CURRENT_USER, below.c_str(), L"Number"), ERROR_SUCCESS);
+  EXPECT_EQ(Stored(below, L"Number"), "");
+  // The way there creates a subkey that is missing.
+  const std::wstring fresh = below + L"\\Fresh";
+  EXPECT_EQ(DeleteRegKeyValue(HKEY_CURRENT_USER, fresh.c_str(), L"Number"), ERROR_FILE_NOT_FOUND);
+  EXPECT_TRUE(KeyExists(fresh));
+  EXPECT_EQ(boxes.Shown().size(), 2u);
+}
+
 TEST(ProgramFiles, ReadsTheFolderThatWindowsRecords) {
   wchar_t folder[MAX_PATH] = L"";
   ASSERT_TRUE(GetProgramFilesDir(folder, false));
