@@ -4,6 +4,7 @@
 
 #include "core/binding/sys_dll.h"
 #include "core/memory/owned.h"
+#include "core/text/string_array.h"
 
 namespace orvelline {
 namespace {
@@ -140,6 +141,31 @@ LSTATUS DeleteRegKeyValue(HKEY key, const wchar_t* subkey, const wchar_t* name) 
   const LSTATUS status = RegCreateKeyW(key, subkey, opened.Put());
   if (status != ERROR_SUCCESS) return status;
   return RegDeleteValueW(opened.Get(), name);
+}
+
+bool cStringArrayT::LoadFromRegistry(HKEY key, const wchar_t* subkey, const wchar_t* valueName) {
+  cWCS data;
+  if (!RegReadString(data, key, subkey, 0, valueName)) return false;
+  int added = 0;
+  const wchar_t* const end = data.Text() + data.Length();
+  for (const wchar_t* item = data.Text(); item < end && *item;) {
+    const int length = StrLenBounded(item, static_cast<uint32_t>(end - item));
+    if (AddCopy(item, length)) ++added;
+    item += length + 1;
+  }
+  return added > 0;
+}
+
+bool cStringArrayT::SaveToRegistry(HKEY key, const wchar_t* subkey,
+                                   const wchar_t* valueName) const {
+  cWCS data;
+  for (const wchar_t* item : *this) {
+    data.Append(item);
+    data.Append(L'\0');
+  }
+  // REG_EXPAND_SZ, not REG_MULTI_SZ, and without the closing empty string: readers of the stored
+  // values expect them so.
+  return RegWriteString(data, key, subkey, valueName, 0, REG_EXPAND_SZ);
 }
 
 bool GetProgramFilesDir(wchar_t* buffer, bool view64) {
