@@ -14,6 +14,9 @@
 namespace orvelline {
 namespace {
 
+static_assert(sizeof(PROCESSENTRY32W) == 568);
+static_assert(sizeof(THREADENTRY32) == 28);
+
 constexpr DWORD kNoThread = 0xFFFFFFFF;
 constexpr wchar_t kWaitAndCloseOwner[] = L"waitAndClose";
 // A thread entry is of use when the system filled it at least up to its owner process id.
