@@ -104,6 +104,9 @@ class cWCS {
   int Unquote(const wchar_t* source = nullptr, int count = kWholeText);
   // The system's text for an error code, followed by the code: "Access denied. (0x5)".
   const wchar_t* SetSystemMessage(DWORD code = kLastError);
+  // The value `name` of the file's version resource; null, with the string empty, when it has
+  // none. Defined with the version resources in services/system.
+  const wchar_t* SetVersionString(const wchar_t* path, const wchar_t* name);
 
   // Writes over the text from `position` on, extending it with NULs up to there if need be.
   const wchar_t* OverwriteAt(int position, const wchar_t* source, int count);
