@@ -4,6 +4,7 @@
 
 #include "core/memory/owned.h"
 #include "core/text/bounded_text.h"
+#include "services/files/long_path.h"
 #include "shellext/product/product_link.h"
 
 namespace orvelline {
@@ -42,16 +43,6 @@ bool IsTerminated(const wchar_t (&field)[kDriverTextChars]) {
   return StrLenBounded(field, kDriverTextChars) < kDriverTextChars;
 }
 
-bool ReadFindData(const wchar_t* path, WIN32_FIND_DATAW* found) {
-  if (const SearchHolder search(FindFirstFileW(path, found)); search) return true;
-  // A search finds nothing at a drive root.
-  WIN32_FILE_ATTRIBUTE_DATA data;
-  if (!GetFileAttributesExW(path, GetFileExInfoStandard, &data)) return false;
-  *found = {};
-  found->dwFileAttributes = data.dwFileAttributes;
-  return true;
-}
-
 bool ReadFinalPath(const wchar_t* path, wchar_t* finalPath, DWORD size) {
   const HandleHolder file(CreateFileW(path, 0,
                                       FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
@@ -85,8 +76,8 @@ void InitDriverDevicePath() {
 bool DrvIoControl(void* record, DWORD size, DWORD code) {
   if (!record || size < kSignedHeaderSize) return false;
   // The device takes one client at a time, and only for the one request.
-  const HandleHolder device(CreateFileW(g_driverDevicePath, GENERIC_READ | GENERIC_WRITE, 0,
-                                        nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+  const HandleHolder device(CreateFileLong(g_driverDevicePath, GENERIC_READ | GENERIC_WRITE, 0,
+                                           nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
   if (!device) return false;
   auto* bytes = static_cast<unsigned char*>(record);
   std::memcpy(bytes, kRequestSignature, sizeof kRequestSignature);
@@ -100,7 +91,7 @@ bool DrvIoControl(void* record, DWORD size, DWORD code) {
 
 bool DrvQueryFolder(wchar_t* container, const wchar_t* folder) {
   WIN32_FIND_DATAW found;
-  if (!folder || !ReadFindData(folder, &found) ||
+  if (!folder || !GetFileFindData(folder, &found) ||
       !(found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
     return false;
 

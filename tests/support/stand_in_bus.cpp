@@ -31,7 +31,7 @@ HandleHolder OpenDevice() {
 }
 
 // The test's own codes go straight to the driver, past any patch.
-void Exchange(DWORD code, bus::Table* in, bus::Table* out) {
+[[maybe_unused]] void Exchange(DWORD code, bus::Table* in, bus::Table* out) {
   const HandleHolder device = OpenDevice();
   Require(static_cast<bool>(device), "opening the bus");
   DWORD returned = 0;
@@ -54,7 +54,7 @@ ServiceHolder OpenService(DWORD access) {
   return service;
 }
 
-void StartDriver() {
+[[maybe_unused]] void StartDriver() {
   const ServiceHolder service = OpenService(SERVICE_ALL_ACCESS);
   Require(
       StartServiceW(service.Get(), 0, nullptr) || GetLastError() == ERROR_SERVICE_ALREADY_RUNNING,
@@ -63,7 +63,7 @@ void StartDriver() {
   Require(static_cast<bool>(OpenDevice()), "waiting for the bus device");
 }
 
-void StopDriver() {
+[[maybe_unused]] void StopDriver() {
   const ServiceHolder service = OpenService(SERVICE_ALL_ACCESS);
   SERVICE_STATUS status{};
   ControlService(service.Get(), SERVICE_CONTROL_STOP, &status);
@@ -134,6 +134,8 @@ StandInBus::~StandInBus() {
 }
 
 void StandInBus::Send() {
+  table.requests = 0;
+  std::fill(std::begin(table.lastRequest), std::end(table.lastRequest), 0);
   if (kHasDriver && running) Exchange(bus::kSetTableCode, &table, nullptr);
 }
 

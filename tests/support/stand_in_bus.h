@@ -36,7 +36,8 @@ class StandInBus {
   void SetReply(bus::Reply reply);
   void SetValues(unsigned value, unsigned function0Result);
 
-  // How many of the product's records reached the device, and the last request record.
+  // How many of the product's records reached the device since the table was last set, and the
+  // last request record.
   unsigned Requests() const;
   std::string LastRequest() const;
 
