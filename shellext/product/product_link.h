@@ -11,12 +11,13 @@ namespace orvelline {
 
 class cProductLink {
  public:
-  // 8 or 7 for the generation of the installed main program, 0 when none is found. A search that
-  // finds none is repeated at the next call; once a class is found, it and the program's path
-  // stay. Threads may call it at the same time.
+  // 8 or 7 for the generation of the installed main program, 0 when none is found or its
+  // version is not known. Without a class the search is repeated at the next call; once a class
+  // is found, it stays. Threads may call it at the same time.
   uint32_t GetVersionClass();
 
-  // The main program; empty while GetVersionClass has found no class.
+  // The main program, from the first GetVersionClass that found it; empty until then. It does
+  // not change afterwards.
   const wchar_t* MainProgramPath() const;
 
   // Forward to DrvQueryFolder and DrvQueryMountPoint: the menu and the pages reach the driver
@@ -28,8 +29,9 @@ class cProductLink {
   uint32_t QueryDriverValue();
 
  private:
-  // Written once, before versionClass is published, and never again.
+  // Written once, before pathFound is published, and never again.
   wchar_t exePath[MAX_PATH];
+  std::atomic<bool> pathFound;
   std::atomic<uint32_t> driverValue;
   // Published with release order: a reader that sees it non-zero sees the whole path.
   std::atomic<uint32_t> versionClass;
