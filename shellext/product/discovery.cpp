@@ -8,6 +8,7 @@
 #include "core/text/bounded_text.h"
 #include "core/text/wide_string.h"
 #include "services/files/long_path.h"
+#include "services/files/paths.h"
 #include "shellext/product/text_value.h"
 
 namespace orvelline {
@@ -60,11 +61,12 @@ bool GetInstallDirFromUninstall(wchar_t* folder, const wchar_t* program) {
   if (!quote || quote[1] != L' ') return false;
   const wchar_t* installedFile = quote + 2;
   if (!PathExists(installedFile)) return false;
-  const wchar_t* lastBackslash = std::wcsrchr(installedFile, L'\\');
-  if (!lastBackslash) return false;
-  // The folder with its backslash; it is shorter than the command that holds it.
-  const int length = static_cast<int>(lastBackslash - installedFile) + 1;
-  StrCopyW(folder, installedFile, length + 1, Terminator::kForce);
+  wchar_t parent[MAX_PATH];
+  wchar_t name[MAX_PATH];
+  if (!SplitPathAt(installedFile, parent, name)) return false;
+  // The folder is shorter than the command that holds it, so its backslash fits.
+  StrCopyW(folder, parent, MAX_PATH, Terminator::kForce);
+  StrAppendW(folder, L"\\", MAX_PATH, Terminator::kForce);
   return true;
 }
 
