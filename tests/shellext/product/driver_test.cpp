@@ -76,6 +76,40 @@ TEST_F(DriverInterface, SendsAFolderWithOneTrailingBackslashAndADriveRootAsItIs)
   }
 }
 
+// Wine can make no junction, so the folder is made one by the two calls that tell it apart.
+TEST_F(DriverInterface, SendsAJunctionAsTheFolderWhereItLeads) {
+  const std::wstring junction = scratch.Folder(L"junction");
+  const std::wstring target = scratch.Folder(L"volume");
+  const auto search = PATCH_IMPORT(ThisProgram(), FindFirstFileW,
+                                   [&](const wchar_t* path, WIN32_FIND_DATAW* found) {
+                                     const HANDLE result = REAL(FindFirstFileW)(path, found);
+                                     if (result != INVALID_HANDLE_VALUE && path == junction)
+                                       found->dwFileAttributes |= FILE_ATTRIBUTE_REPARSE_POINT;
+                                     return result;
+                                   });
+  std::wstring finalPath = L"\\\\?\\" + target;
+  const auto final = PATCH_IMPORT(ThisProgram(), GetFinalPathNameByHandleW,
+                                  [&](HANDLE, wchar_t* buffer, DWORD size, DWORD flags) -> DWORD {
+                                    if (flags != 0 || finalPath.empty())
+                                      return FailWith(ERROR_INVALID_FUNCTION, 0);
+                                    if (finalPath.size() >= size)
+                                      return static_cast<DWORD>(finalPath.size() + 1);
+                                    finalPath.copy(buffer, finalPath.size());
+                                    buffer[finalPath.size()] = L'\0';
+                                    return static_cast<DWORD>(finalPath.size());
+                                  });
+  bus.SetMounts({{target + L'\\', L"C:\\c\\volume.qoc"}, {junction + L'\\', L"C:\\c\\j.qoc"}});
+  wchar_t container[MAX_PATH] = L"";
+  EXPECT_TRUE(DrvQueryFolder(container, junction.c_str()));
+  EXPECT_STREQ(container, L"C:\\c\\volume.qoc");
+  EXPECT_EQ(Sent().Text(556), target + L'\\');
+
+  // Where the final path cannot be had, the junction goes as it is.
+  finalPath.clear();
+  EXPECT_TRUE(DrvQueryFolder(container, junction.c_str()));
+  EXPECT_STREQ(container, L"C:\\c\\j.qoc");
+}
+
 TEST_F(DriverInterface, AsksNothingForAFileAMissingPathOrAPathThatDoesNotFitItsField) {
   const std::wstring file = scratch.File(L"plain.txt", "x");
   const std::wstring full = scratch.Path() + L'\\';
