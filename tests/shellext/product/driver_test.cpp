@@ -7,7 +7,9 @@
 
 #include <gmock/gmock.h>
 
+#include "core/text/bounded_text.h"
 #include "shellext/product/product_link.h"
+#include "shellext/server/shell_ext.h"
 #include "tests/support/import_patch.h"
 #include "tests/support/scratch.h"
 #include "tests/support/stand_in_bus.h"
@@ -159,6 +161,21 @@ TEST_F(DriverInterface, TellsWhereAContainerIsMountedAndWhetherReadOnly) {
     EXPECT_EQ(DrvQueryMountPoint(nullptr, c.container, nullptr), c.mounted);
   }
   EXPECT_TRUE(g_productLink.GetMountInfo(nullptr, L"C:\\c\\one.qoc", nullptr));
+}
+
+TEST_F(DriverInterface, KeepsWhereThePagesContainerIsMounted) {
+  bus.SetMounts({{L"X:\\", L"C:\\c\\page.qoc", true}, {L"Y:\\", L"C:\\c\\other.qoc"}});
+  const ComHolder<CShellExt> extension(new CShellExt);
+  extension->AddRef();
+  StrCopyW(extension->m_pageFile, L"C:\\c\\page.qoc", MAX_PATH, Terminator::kForce);
+  EXPECT_TRUE(extension->GetContainerMountInfo(nullptr));
+  EXPECT_STREQ(extension->m_pageDrive, L"X:\\");
+  EXPECT_TRUE(extension->m_pageReadOnly);
+  EXPECT_TRUE(extension->GetContainerMountInfo(L"C:\\c\\other.qoc"));
+  EXPECT_STREQ(extension->m_pageDrive, L"Y:\\");
+  EXPECT_FALSE(extension->m_pageReadOnly);
+  EXPECT_FALSE(extension->GetContainerMountInfo(L"C:\\c\\none.qoc"));
+  EXPECT_STREQ(extension->m_pageDrive, L"Y:\\");
 }
 
 TEST_F(DriverInterface, SendsAContainerPathOnlyWhenItFitsWithItsPrefixAndTerminator) {
