@@ -7,6 +7,7 @@
 
 #include <gmock/gmock.h>
 
+#include "services/system/version_resource.h"
 #include "tests/support/family.h"
 #include "tests/support/scratch.h"
 
@@ -113,6 +114,25 @@ TEST(FamilyCommandLine, RefusesAnEmptyProgramAndALineThatDoesNotFitItsBuffer) {
   EXPECT_TRUE(AppendArg(small, 12, L"ab"));
   EXPECT_TRUE(AppendQuotedArg(small, 12, nullptr));
   EXPECT_STREQ(small, L"C:\\T.exe ab");
+}
+
+// The menu's version thresholds and bitmaps rest on these records of the stand-ins.
+TEST(FamilyStandIns, CarryTheVersionTheirBuildNamesAndThreeIcons) {
+  const ScratchFolder scratch;
+  for (const auto& [built, version] : {std::pair{L"Orvelline.exe", L"8.00"},
+                                       {L"Tevrin.exe", L"3.04"},
+                                       {L"Tevrin-3.03.exe", L"3.03"},
+                                       {L"Tevrin-1.90.exe", L"1.90"},
+                                       {L"TevrinTM.exe", L"3.04"},
+                                       {L"Pelloquin.exe", L"2.00"},
+                                       {L"Pelloquin-1.90.exe", L"1.90"}}) {
+    const FamilyProgram program(built, scratch.Path(built));
+    wchar_t text[200] = L"";
+    UINT size = 200;
+    EXPECT_TRUE(GetFileVersionString(program.Path().c_str(), text, size, L"FileVersion"));
+    EXPECT_STREQ(text, version);
+    EXPECT_EQ(ExtractIconExW(program.Path().c_str(), -1, nullptr, nullptr, 0), 3u);
+  }
 }
 
 }  // namespace
