@@ -4,6 +4,7 @@
 #include "core/memory/mem_buffer.h"
 #include "core/memory/secure_alloc.h"
 #include "core/memory/zero_buffer.h"
+#include "core/text/narrow_string.h"
 #include "core/text/string_array.h"
 #include "core/text/text_forms.h"
 #include "core/text/wide_string.h"
@@ -24,6 +25,13 @@ TEST(Wiping, AWideStringWipesItsWholeBufferWhenItGrowsAndWhenItEnds) {
   std::optional<cWCS> text(std::in_place, L"a secret that is then cut short");
   text->SetLength(1);
   EXPECT_THAT(WipedWhenFreed(text->Text(), [&] { text->SetLength(3000); }), Optional(true));
+  EXPECT_THAT(WipedWhenFreed(text->Text(), [&] { text.reset(); }), Optional(true));
+}
+
+TEST(Wiping, ANarrowStringWipesItsWholeBufferWhenItGrowsAndWhenItEnds) {
+  std::optional<cMbs> text(std::in_place, "a secret that is then cut short");
+  text->SetLength(1);
+  EXPECT_THAT(WipedWhenFreed(text->Text(), [&] { text->SetLength(5000); }), Optional(true));
   EXPECT_THAT(WipedWhenFreed(text->Text(), [&] { text.reset(); }), Optional(true));
 }
 
