@@ -25,6 +25,8 @@ class cWCS {
     kNone,
   };
 
+  enum class SingleQuote : bool { kKeep, kEscape };
+
   // As an error code: the calling thread's last error.
   static constexpr DWORD kLastError = static_cast<DWORD>(-1);
 
@@ -104,6 +106,11 @@ class cWCS {
   int Unquote(const wchar_t* source = nullptr, int count = kWholeText);
   // The system's text for an error code, followed by the code: "Access denied. (0x5)".
   const wchar_t* SetSystemMessage(DWORD code = kLastError);
+
+  // Appends the source with a backslash escape for each backslash, double quote, tab, carriage
+  // return, line feed and backspace, and single quote when asked; the string's own text is
+  // replaced by its escaped form instead. Returns the text. (core/text/url_coding.cpp)
+  const wchar_t* SetEscaped(const wchar_t* source, SingleQuote singleQuote = SingleQuote::kKeep);
 
   // Writes over the text from `position` on, extending it with NULs up to there if need be.
   const wchar_t* OverwriteAt(int position, const wchar_t* source, int count);
