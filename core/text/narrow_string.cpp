@@ -135,6 +135,8 @@ int cMbs::AppendWide(const wchar_t* source, int count, TextList list, UINT codeP
 }
 
 bool cMbs::AssignWide(const wchar_t* source, int count, TextList list, UINT codePage) {
+  // The system refuses to convert nothing.
+  if (source && count == 0) return Assign(nullptr, 0) != 0;
   int bufferCapacity = 0;
   int converted = 0;
   char* buffer = NewMbsFromWcs(source, bufferCapacity, count, list, codePage, converted);
@@ -261,7 +263,8 @@ bool cMbs::EqualsBy(const char* other, int count,
   const bool ownEmpty = !text || length <= 1 || text[0] == 0;
   if (!other || count == 0) return ownEmpty;
   if (ownEmpty) return other[0] == 0;
-  return compare(text, other, count < 0 ? SIZE_MAX : static_cast<size_t>(count)) == 0;
+  // The runtime's case-insensitive comparison was seen to refuse a count beyond INT_MAX.
+  return compare(text, other, static_cast<size_t>(count < 0 ? INT_MAX : count)) == 0;
 }
 
 bool cMbs::Equals(const char* other, int count) const {

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <string_view>
+#include <utility>
 
 #include "core/text/code_page.h"
 #include "core/text/conversion.h"
@@ -30,6 +31,13 @@ class cMbs {
   }
   cMbs(const cMbs&) = delete;
   cMbs& operator=(const cMbs&) = delete;
+  // Moving leaves the other string without a buffer.
+  cMbs(cMbs&& other) noexcept { Swap(other); }
+  cMbs& operator=(cMbs&& other) noexcept {
+    cMbs taken(std::move(other));
+    Swap(taken);
+    return *this;
+  }
   ~cMbs() { Free(); }
 
   // The text; never null.
@@ -40,7 +48,10 @@ class cMbs {
   int Length() const { return length; }
   int Capacity() const { return capacity; }
 
-  void Free() { WipeFree(text, &capacity), length = 0; }
+  void Free() {
+    WipeFree(text, &capacity);
+    length = 0;
+  }
   // Wipes `*bufferCapacity` bytes (up to the terminator without a capacity), frees the buffer
   // and clears the pointer.
   static void WipeFree(char*& buffer, int* bufferCapacity);
@@ -78,7 +89,7 @@ class cMbs {
   // As AppendInt in radix 10; in other radices the 64 bits come as they are.
   int AppendI64(uint64_t value, int radix = 10, const char* suffix = nullptr);
   // 16 significant digits, trailing zeros dropped but one kept behind the point: 5.0, 0.5,
-  // 123.45; from 1e16 and below 0.1 as 1.0e16 and 1.234e-3. 0 and nothing appended for an
+  // 123.45; from 1e15 and below 0.1 as 1.0e15 and 1.234e-3. 0 and nothing appended for an
   // infinity or NaN.
   int AppendDouble(double value);
   bool SetDouble(double value);

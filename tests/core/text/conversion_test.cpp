@@ -1,11 +1,14 @@
 #include "core/text/conversion.h"
 
+#include <algorithm>
 #include <memory>
+#include <random>
 #include <string>
 
 #include <gtest/gtest.h>
 
 #include "core/text/bounded_text.h"
+#include "tests/support/fenced_buffer.h"
 
 namespace orvelline {
 namespace {
@@ -39,6 +42,24 @@ TEST(Conversion, ListsThatDoNotFitOrConvertGiveNothing) {
   wchar_t back[4];
   EXPECT_EQ(MbsToWcsMulti(back, 4, "\xFF\xFE", kWholeText, kSingle, CP_UTF8 + 1), 0);
   EXPECT_EQ(WcsToMbs(narrow, 8, nullptr), 0);
+}
+
+TEST(Conversion, ACountedListIsReadNoFurtherThanItsCount) {
+  std::mt19937 random(5);
+  FencedBuffer input, output, again;
+  for (int round = 0; round < 5000; ++round) {
+    const auto wide = input.Place(RandomText(random, L"a\u00E9\u0416\0"sv, 10));
+    const int length = static_cast<int>(wide.size());
+    const int needed = WcsToMbsMulti(nullptr, 0, wide.data(), length, kList, CP_UTF8);
+    if (length == 0) continue;
+    const auto narrow = output.Room<char>(needed);
+    ASSERT_EQ(WcsToMbsMulti(narrow.data(), needed, wide.data(), length, kList, CP_UTF8), needed);
+    // Both directions end the list at the same place.
+    const auto back = again.Room<wchar_t>(length);
+    const int count = MbsToWcsMulti(back.data(), length, narrow.data(), needed, kList, CP_UTF8);
+    ASSERT_GT(count, 0);
+    ASSERT_TRUE(std::equal(back.begin(), back.begin() + count, wide.begin())) << round;
+  }
 }
 
 TEST(Conversion, FixedBuffersAreAlwaysTerminated) {

@@ -28,6 +28,10 @@ TEST(NarrowString, CountsItsTerminatorAndGrowsInStepsOf4096Bytes) {
   EXPECT_EQ(text.View().back(), 'x');
 
   EXPECT_EQ(cMbs(3).View(), "\0\0\0"sv);
+  cMbs taker(std::move(text));
+  EXPECT_EQ(taker.Length(), 4095);
+  EXPECT_EQ(text.Length(), 0);
+  EXPECT_STREQ(text.Text(), "");
   EXPECT_EQ(cMbs(-1).Length(), 0);
 }
 
@@ -180,6 +184,8 @@ TEST(NarrowString, ConvertsToAndFromWideText) {
   EXPECT_EQ(text.View(), "a\0bc\0"sv);
   EXPECT_FALSE(text.AssignWide(nullptr));
   EXPECT_EQ(text.View(), "a\0bc\0"sv);
+  EXPECT_TRUE(text.AssignWide(L"abc", 0));
+  EXPECT_EQ(text.Length(), 1);
 
   cMbs utf8("\xD0\x96z");
   wchar_t wide[3];
@@ -198,5 +204,6 @@ TEST(NarrowString, SmallFunctionsOnCharTexts) {
   char number[] = "1.2500";
   EXPECT_STREQ(StripTrailingZerosA(number), "1.25");
 }
+
 }  // namespace
 }  // namespace orvelline
