@@ -34,10 +34,12 @@ constexpr int kWidePiece = 4096;
 }  // namespace
 
 bool cFileView::Open(const wchar_t* newPath, bool readOnly) {
+  // The new path may be the old one's text, which closing wipes.
+  cWCS wanted(newPath);
   Close();
   state = State::kClosed;
-  path.Assign(newPath);
-  if (readOnly && !PathExists(newPath)) {
+  path.Swap(wanted);
+  if (readOnly && !PathExists(path.Text())) {
     lastError = ERROR_FILE_NOT_FOUND;
     return false;
   }
@@ -45,11 +47,11 @@ bool cFileView::Open(const wchar_t* newPath, bool readOnly) {
   state = State::kOpening;
   const DWORD access = readOnly ? GENERIC_READ : GENERIC_READ | GENERIC_WRITE;
   const DWORD disposition = readOnly ? OPEN_EXISTING : OPEN_ALWAYS;
-  file.Reset(CreateFileLong(newPath, access, FILE_SHARE_READ, nullptr, disposition,
+  file.Reset(CreateFileLong(path.Text(), access, FILE_SHARE_READ, nullptr, disposition,
                             FILE_ATTRIBUTE_NORMAL, nullptr));
   // A writer that holds the file open must be let go on writing while it is read.
   if (!file && readOnly && GetLastError() == ERROR_SHARING_VIOLATION) {
-    file.Reset(CreateFileLong(newPath, access, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+    file.Reset(CreateFileLong(path.Text(), access, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
                               disposition, FILE_ATTRIBUTE_NORMAL, nullptr));
   }
   if (!file) {
@@ -133,7 +135,7 @@ void cFileView::Close() {
   fileSize = viewOffset = nextOffset = windowSize = viewSize = 0;
   mapAccess = 0;
   deferMap = false;
-  path.SetLength(0);
+  path.Release();
 }
 
 bool cFileView::ReportOpenError(bool quiet, const wchar_t* caption) const {

@@ -161,6 +161,10 @@ TEST(FileView, ReopeningClosesTheFileBefore) {
   EXPECT_EQ(CharLines(text), std::vector<std::string>{"two"});
   EXPECT_TRUE(DeleteFileW(first.c_str()));
   EXPECT_STREQ(text.Path(), scratch.Path(L"second.txt").c_str());
+
+  // Its own path, which closing forgets, opens the same file again.
+  ASSERT_TRUE(text.Reset(text.Path()));
+  EXPECT_EQ(CharLines(text), std::vector<std::string>{"two"});
 }
 
 TEST(FileView, CharPathsAreInTheTextCodePage) {
