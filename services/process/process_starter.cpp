@@ -57,7 +57,7 @@ bool SplitCommandLine(const wchar_t* line, wchar_t (&program)[kProgramRoom],
 
 // Starts the command line as the caller's own user; the thread and ids go where asked.
 HANDLE StartDirectly(const wchar_t* commandLine, const RunOptions& options, const wchar_t* folder,
-                     DWORD& result) {
+                     DWORD& result, DWORD& processId) {
   STARTUPINFOW startup{};
   startup.cb = sizeof startup;
   startup.dwFlags = STARTF_USESHOWWINDOW;
@@ -93,6 +93,7 @@ HANDLE StartDirectly(const wchar_t* commandLine, const RunOptions& options, cons
     }
     if (!(options.creationFlags & CREATE_SUSPENDED)) ResumeThread(thread.Get());
   }
+  processId = started.dwProcessId;
   if (options.processId) *options.processId = started.dwProcessId;
   if (options.threadId) *options.threadId = started.dwThreadId;
   if (options.thread) *options.thread = thread.Detach();
@@ -130,13 +131,8 @@ HANDLE RunProcess(const wchar_t* commandLine, const RunOptions& options) {
       return kRunFailed;
     }
   } else {
-    DWORD startedId = 0;
-    RunOptions direct = options;
-    direct.processId = &startedId;
-    process = StartDirectly(commandLine, direct, folder, result);
+    process = StartDirectly(commandLine, options, folder, result, processId);
     if (process == kRunFailed) return kRunFailed;
-    processId = startedId;
-    if (options.processId) *options.processId = startedId;
   }
 
   if (options.wait == Wait::kNone) return process;

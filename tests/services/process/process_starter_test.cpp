@@ -221,6 +221,10 @@ TEST(RunProcess, EndsTheNewProcessWhenItsTokenCannotBeSet) {
 
 TEST(Elevation, AnAdministratorStartsDirectly) {
   EXPECT_TRUE(CanOpenSCManager());
+  {
+    const HiddenExport missing(ThisProgram(), "OpenSCManagerW");
+    EXPECT_FALSE(CanOpenSCManager()) << "a system without the service manager's export";
+  }
   std::vector<ShellStart> starts;
   const bool declined = false;
   const auto shell = WatchShell(starts, declined);
