@@ -8,6 +8,7 @@
 #include "core/memory/owned.h"
 #include "core/memory/wipe.h"
 #include "services/files/long_path.h"
+#include "services/files/temp_names.h"
 #include "services/files/volumes.h"
 
 namespace orvelline {
@@ -84,28 +85,6 @@ bool IsListable(std::wstring_view name) {
   return true;
 }
 
-// A new, empty file "s64_XXXXXXXX.tmp" in the short form of the temporary folder, made
-// exclusively so that no other list is overwritten.
-bool CreateListFileName(wchar_t (&path)[MAX_PATH]) {
-  wchar_t folder[MAX_PATH];
-  const DWORD length = GetTempPathW(MAX_PATH, folder);
-  if (length == 0 || length >= MAX_PATH) return false;
-  wchar_t shortFolder[MAX_PATH];
-  const DWORD shortLength = GetShortPathNameW(folder, shortFolder, MAX_PATH);
-  const wchar_t* base = shortLength > 0 && shortLength < MAX_PATH ? shortFolder : folder;
-  DWORD seed = GetTickCount() ^ (GetCurrentProcessId() << 16) ^ GetCurrentThreadId();
-  for (int attempt = 0; attempt < 0x10000; ++attempt) {
-    seed = seed * 1664525 + 1013904223;
-    if (swprintf(path, MAX_PATH, L"%ls%ls%08X.tmp", base, kListPrefix, seed) < 0) return false;
-    const HandleHolder file(CreateFileLong(path, GENERIC_WRITE, 0, nullptr, CREATE_NEW,
-                                           FILE_ATTRIBUTE_HIDDEN, nullptr));
-    if (file) return true;
-    if (GetLastError() != ERROR_FILE_EXISTS && GetLastError() != ERROR_ALREADY_EXISTS) break;
-  }
-  path[0] = L'\0';
-  return false;
-}
-
 }  // namespace
 
 cFileList::~cFileList() {
@@ -172,10 +151,12 @@ bool cFileList::Walk(bool (*visit)(void* context, std::wstring_view name), void*
 }
 
 const wchar_t* cFileList::WriteListFile(const wchar_t* firstLine) {
-  if (!CreateListFileName(listPath)) return nullptr;
+  if (!CreateTempFileName(listPath, kListPrefix, true)) return nullptr;
   const HandleHolder file(CreateFileLong(listPath, GENERIC_WRITE, FILE_SHARE_READ, nullptr,
                                          CREATE_ALWAYS, FILE_ATTRIBUTE_HIDDEN, nullptr));
   if (!file) return nullptr;
+  // Truncating the empty file that reserved the name was seen to keep its old attributes.
+  SetFileAttributesLong(listPath, FILE_ATTRIBUTE_HIDDEN);
   if (!WriteAll(file.Get(), &kByteOrderMark, sizeof kByteOrderMark)) return nullptr;
   DriveShares shares;
   if (firstLine && (!IsListable(firstLine) || !WriteLine(file.Get(), shares.Rewrite(firstLine)))) {

@@ -8,6 +8,7 @@
 #include "core/text/bounded_text.h"
 #include "core/text/numbers.h"
 #include "resources/ids.h"
+#include "services/files/file_info.h"
 #include "services/files/long_path.h"
 #include "services/files/paths.h"
 #include "services/files/volumes.h"
@@ -115,9 +116,12 @@ bool IsVolumeRoot(const wchar_t* folder) {
   return GetVolumeNameForPath(volume, MAX_PATH, folder);
 }
 
+// Asked of the final path, so that a link's target decides.
 bool IsOnNtfs(const wchar_t* path) {
+  cWCS finalPath;
   cWCS root;
-  return GetPathRootWCS(root, path) && IsFileSystem(root.Text(), L"NTFS");
+  const wchar_t* found = GetFinalPathByName(finalPath, path);
+  return found && GetPathRootWCS(root, found) && IsFileSystem(root.Text(), L"NTFS");
 }
 
 // Where the next item goes, and which command ids are still granted.

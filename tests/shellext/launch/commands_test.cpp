@@ -7,6 +7,7 @@
 #include <gmock/gmock.h>
 
 #include "tests/shellext/installed_family.h"
+#include "tests/support/import_patch.h"
 #include "tests/support/message_boxes.h"
 #include "tests/support/stand_in_bus.h"
 
@@ -16,6 +17,33 @@ namespace {
 using testing::ElementsAre;
 using testing::IsEmpty;
 using testing::StartsWith;
+
+constexpr wchar_t kPolicyKey[] = L"SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Policies\\System";
+
+// Sets "EnableLUA" for one scope and puts back what was there.
+class UacSetting {
+ public:
+  explicit UacSetting(DWORD value) {
+    DWORD size = sizeof previous;
+    hadValue = RegGetValueW(HKEY_LOCAL_MACHINE, kPolicyKey, L"EnableLUA", RRF_RT_REG_DWORD, nullptr,
+                            &previous, &size) == ERROR_SUCCESS;
+    RegSetKeyValueW(HKEY_LOCAL_MACHINE, kPolicyKey, L"EnableLUA", REG_DWORD, &value, sizeof value);
+  }
+  ~UacSetting() {
+    if (hadValue) {
+      RegSetKeyValueW(HKEY_LOCAL_MACHINE, kPolicyKey, L"EnableLUA", REG_DWORD, &previous,
+                      sizeof previous);
+    } else {
+      RegDeleteKeyValueW(HKEY_LOCAL_MACHINE, kPolicyKey, L"EnableLUA");
+    }
+  }
+  UacSetting(const UacSetting&) = delete;
+  UacSetting& operator=(const UacSetting&) = delete;
+
+ private:
+  DWORD previous = 0;
+  bool hadValue = false;
+};
 
 class Commands : public InstalledFamily {
  protected:
@@ -181,6 +209,54 @@ TEST_F(Commands, ReportAMissingProgramInsteadOfStartingItsCommandWord) {
   EXPECT_EQ(plain.Invoke(L"&Delete with wiping"), -1);
   EXPECT_THAT(boxes.Texts(), ElementsAre(StartsWith(L"Error 2 in starting process\n"),
                                          L"File '" + wiper->Path() + L"'\nDoes not exists"));
+}
+
+TEST_F(Commands, RetryAStartThatNeedsElevationThroughTheElevationPrompt) {
+  Install({.archiver = {}});
+  const std::wstring file = scratch.File(L"a.txt");
+  MessageBoxes boxes;
+  struct Case {
+    DWORD userAccountControl;
+    bool declined;
+    HRESULT result;
+  };
+  for (const Case& c : {Case{1, false, S_OK}, Case{1, true, -1}, Case{0, false, -2}}) {
+    // The module reads the setting once for the process, so each case loads it afresh.
+    const UacSetting uac(c.userAccountControl);
+    std::vector<std::wstring> verbs;
+    {
+      const HMODULE dll = Module().Handle();
+      // Wine's process is always an administrator: the refusals are played through the imports.
+      const auto needsElevation =
+          PATCH_IMPORT(dll, CreateProcessW,
+                       [](const wchar_t*, wchar_t*, SECURITY_ATTRIBUTES*, SECURITY_ATTRIBUTES*,
+                          BOOL, DWORD, void*, const wchar_t*, STARTUPINFOW*, PROCESS_INFORMATION*) {
+                         return FailWith(ERROR_ELEVATION_REQUIRED, FALSE);
+                       });
+      const auto noAdministrator =
+          PATCH_EXPORT(dll, OpenSCManagerW, [](const wchar_t*, const wchar_t*, DWORD) -> SC_HANDLE {
+            return FailWith(ERROR_ACCESS_DENIED, static_cast<SC_HANDLE>(nullptr));
+          });
+      const auto shell = PATCH_IMPORT(dll, ShellExecuteExW, [&](SHELLEXECUTEINFOW* info) {
+        verbs.push_back(info->lpVerb ? info->lpVerb : L"");
+        if (c.declined) return FailWith(ERROR_CANCELLED, FALSE);
+        SHELLEXECUTEINFOW plain = *info;
+        plain.lpVerb = nullptr;
+        const BOOL started = REAL(ShellExecuteExW)(&plain);
+        info->hProcess = plain.hProcess;
+        info->hInstApp = plain.hInstApp;
+        return started;
+      });
+      const BuiltMenu built = Menu({file});
+      EXPECT_EQ(built.Invoke(L"&Delete with wiping"), c.result);
+    }
+    module.reset();
+    EXPECT_EQ(verbs, c.userAccountControl ? std::vector<std::wstring>{L"runas"}
+                                          : std::vector<std::wstring>{});
+  }
+  const std::vector<ProgramRun> runs = wiper->WaitForRuns(1);
+  EXPECT_THAT(runs[0].arguments, ElementsAre(L"Delete", StartsWith(L"@*")));
+  EXPECT_THAT(boxes.Texts(), IsEmpty());
 }
 
 TEST_F(Commands, RunNothingForAStringVerb) {

@@ -7,6 +7,7 @@
 #include <gmock/gmock.h>
 
 #include "tests/support/family.h"
+#include "tests/support/import_patch.h"
 #include "tests/support/scratch.h"
 #include "tests/support/shell_selection.h"
 
@@ -86,6 +87,30 @@ TEST(ListFile, GivesNamesOnlyWhole) {
   EXPECT_FALSE(list.GetFile(2, name, MAX_PATH));
   EXPECT_FALSE(list.GetFile(0, name, 4));
   EXPECT_EQ(cFileList(nullptr).GetCount(), 0u);
+}
+
+TEST(ListFile, WritesPathsOnMappedDrivesAsTheSharesPathsAskingOnceForEachDrive) {
+  // Wine maps no network drives: N: and M: are played through the imports.
+  int asked = 0;
+  const auto driveType = PATCH_IMPORT(ThisProgram(), GetDriveTypeW, [](const wchar_t* root) {
+    return root && (root[0] == L'N' || root[0] == L'M') ? UINT{DRIVE_REMOTE}
+                                                        : REAL(GetDriveTypeW)(root);
+  });
+  const auto connection =
+      PATCH_EXPORT(ThisProgram(), WNetGetConnectionW,
+                   [&](const wchar_t* local, wchar_t* remote, DWORD* length) -> DWORD {
+                     ++asked;
+                     const wchar_t* share = local[0] == L'N' ? L"\\\\srv\\data" : L"\\\\srv\\m\\";
+                     wcscpy_s(remote, *length, share);
+                     return NO_ERROR;
+                   });
+  const std::string bytes =
+      Written(DropBlock({L"N:\\dir\\f.txt", L"N:\\g.txt", L"M:\\x", L"C:\\y", L"\\\\srv\\z"}),
+              L"N:\\target");
+  EXPECT_THAT(ListLines(bytes),
+              ElementsAre(L"\\\\srv\\data\\target", L"\\\\srv\\data\\dir\\f.txt",
+                          L"\\\\srv\\data\\g.txt", L"\\\\srv\\m\\x", L"C:\\y", L"\\\\srv\\z"));
+  EXPECT_EQ(asked, 2);
 }
 
 TEST(ListFile, SplitsADrivePathAfterTheColonAndItsBackslash) {
