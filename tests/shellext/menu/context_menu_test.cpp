@@ -211,6 +211,13 @@ TEST_F(ContextMenu, ShapesTheArchiveItemsByTheArchiveProgramsFlags) {
   }
 }
 
+TEST_F(ContextMenu, IgnoresTheMenuFlagsOfAnArchiveProgramOlderThanThem) {
+  Install({.wiper = {}, .archiver = L"Pelloquin-1.90.exe"});
+  archiverFlags.SetDword({}, L"shellMenuFlags", 2);
+  EXPECT_THAT(Menu({scratch.File(L"a.txt")}).Texts(),
+              ElementsAre(L"-", L"&Add to a.plq", L"&Encrypt by Public Key and Send", L"-"));
+}
+
 TEST_F(ContextMenu, OffersSelfExtractionAndDecryptionForOneArchive) {
   Install({.wiper = {}});
   const std::wstring archive = scratch.File(L"box.PLQ");
@@ -219,6 +226,25 @@ TEST_F(ContextMenu, OffersSelfExtractionAndDecryptionForOneArchive) {
   // With another file beside it, it is one more file to archive.
   EXPECT_THAT(Menu({archive, scratch.File(L"b.txt")}).Texts(),
               ElementsAre(L"-", L"&Add to box.plq", L"&Encrypt by Public Key and Send", L"-"));
+}
+
+TEST_F(ContextMenu, ShowsItsTextsInTheLanguageOfTheInstalledProduct) {
+  Install();
+  // The extension with the translation DLL beside it, and a language file for its own name.
+  const std::wstring dll = scratch.Path(L"ext\\OVShExt.dll");
+  PutFile(dll, FileBytes(LoadedModule::BuiltPath()));
+  PutFile(scratch.Path(L"ext\\vocaset2.dll"), FileBytes(BuiltFile(L"vocaset2.dll")));
+  scratch.File(L"lang\\OVShExt.dll.txt",
+               "\"&Delete with wiping\"=\"&Supprimer en effacant\"\r\n"
+               "\"&Add to %s\"=\"&Ajouter a %s\"\r\n"
+               "\"Wipe files. Additional options are allowed.\"=\"Effacer les fichiers.\"\r\n");
+  const ScratchKey users(HKEY_CURRENT_USER, L"SOFTWARE\\Quarne");
+  users.SetText(L"Orvelline", L"TranslationFolder", scratch.Path(L"lang") + L'\\');
+  module = std::make_unique<LoadedModule>(dll);
+  const BuiltMenu built = Menu({scratch.File(L"a&b.txt")});
+  EXPECT_THAT(built.Texts(), ElementsAre(L"-", L"&Supprimer en effacant", L"&Ajouter a a&&b.plq",
+                                         L"&Encrypt by Public Key and Send", L"-"));
+  EXPECT_EQ(HelpText(built, 0), L"Effacer les fichiers.");
 }
 
 TEST_F(ContextMenu, GreysTheHostsDeleteItemWhenTheMakerAsks) {
