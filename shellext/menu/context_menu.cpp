@@ -344,7 +344,7 @@ void CShellExt::AddArchiverItems(HMENU menu, UINT& position, UINT& nextId, UINT 
     *slot = kNoCommand;
   }
   const ArchiverVersions& versions = ArchiverVersionsOf(m_archiverExe);
-  const bool single = versions.single && cFileList(SelectionDrop()).GetCount() == 1;
+  const bool single = versions.single && m_fileCount == 1;
   wchar_t folder[MAX_PATH];
   wchar_t name[MAX_PATH];
   SplitPathAt(m_firstFile, folder, name);
