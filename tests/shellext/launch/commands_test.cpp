@@ -6,6 +6,7 @@
 
 #include <gmock/gmock.h>
 
+#include "shellext/launch/launchers.h"
 #include "tests/shellext/installed_family.h"
 #include "tests/support/import_patch.h"
 #include "tests/support/message_boxes.h"
@@ -267,6 +268,24 @@ TEST_F(Commands, RunNothingForAStringVerb) {
   info.lpVerb = "delete";
   EXPECT_EQ(built.object->InvokeCommand(&info), -1);
   EXPECT_THAT(wiper->Runs(), IsEmpty());
+}
+
+TEST(RunProgram, WaitsForTheProgramsExitCodeWithEachArgumentWhole) {
+  const ScratchFolder scratch;
+  const FamilyProgram program(L"Orvelline.exe", scratch.Path(L"Main Program\\Orvelline.exe"));
+  program.SetExitCode(7);
+  const std::wstring file = scratch.File(L"a b\\c.qoc");
+  EXPECT_EQ(RunProgram(true, program.Path().c_str(), L"Property", file.c_str(), L"", L"x\\"), 7);
+  EXPECT_THAT(program.Runs().at(0).arguments, ElementsAre(L"Property", file, L"", L"x\\"));
+}
+
+TEST(RunProgram, RefusesSilentlyWhatItCannotStartWhole) {
+  MessageBoxes boxes;
+  const std::wstring tooLong = L"C:\\" + std::wstring(1300, L'p') + L".exe";
+  EXPECT_EQ(RunProgram(false, tooLong.c_str(), L"Add"), -1);
+  EXPECT_EQ(RunProgram(true, L"", L"Add"), -1);
+  EXPECT_EQ(RunProgram(true, nullptr), -1);
+  EXPECT_THAT(boxes.Texts(), IsEmpty());
 }
 
 }  // namespace
