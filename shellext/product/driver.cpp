@@ -16,7 +16,7 @@ constexpr char kAnswerSignature[8] = {'V', 'N', '0', '6', 'C', 'X', 'X', ' '};
 constexpr uint32_t kRequestLevel = 2;
 constexpr wchar_t kNtPrefix[] = L"\\??\\";
 constexpr int kNtPrefixChars = 4;
-// What GetFinalPathByName puts before a path: "\\\\?\\".
+// A final path in DOS form starts with \\?\ before the drive.
 constexpr int kLongPrefixChars = 4;
 
 // The signature and status lead both records.
@@ -44,6 +44,7 @@ bool IsTerminated(const wchar_t (&field)[kDriverTextChars]) {
   return StrLenBounded(field, kDriverTextChars) < kDriverTextChars;
 }
 
+// Where a folder leads, normalised, in DOS form.
 bool ReadFinalPath(const wchar_t* path, wchar_t* finalPath, DWORD size) {
   const HandleHolder file(CreateFileW(path, 0,
                                       FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
