@@ -25,6 +25,8 @@ class cWCS {
     kNone,
   };
 
+  enum class SingleQuote : bool { kKeep, kEscape };
+
   // As an error code: the calling thread's last error.
   static constexpr DWORD kLastError = static_cast<DWORD>(-1);
 
@@ -107,6 +109,11 @@ class cWCS {
   // The value `name` of the file's version resource; null, with the string empty, when it has
   // none. Defined with the version resources in services/system.
   const wchar_t* SetVersionString(const wchar_t* path, const wchar_t* name);
+
+  // Appends the source with a backslash escape for each backslash, double quote, tab, carriage
+  // return, line feed and backspace, and single quote when asked; the string's own text is
+  // replaced by its escaped form instead. Returns the text. (core/text/url_coding.cpp)
+  const wchar_t* SetEscaped(const wchar_t* source, SingleQuote singleQuote = SingleQuote::kKeep);
 
   // Writes over the text from `position` on, extending it with NULs up to there if need be.
   const wchar_t* OverwriteAt(int position, const wchar_t* source, int count);

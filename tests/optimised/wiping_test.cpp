@@ -4,6 +4,9 @@
 #include "core/memory/mem_buffer.h"
 #include "core/memory/secure_alloc.h"
 #include "core/memory/zero_buffer.h"
+#include "core/text/narrow_string.h"
+#include "core/text/string_array.h"
+#include "core/text/text_forms.h"
 #include "core/text/wide_string.h"
 #include "tests/support/heap_watch.h"
 
@@ -22,6 +25,13 @@ TEST(Wiping, AWideStringWipesItsWholeBufferWhenItGrowsAndWhenItEnds) {
   std::optional<cWCS> text(std::in_place, L"a secret that is then cut short");
   text->SetLength(1);
   EXPECT_THAT(WipedWhenFreed(text->Text(), [&] { text->SetLength(3000); }), Optional(true));
+  EXPECT_THAT(WipedWhenFreed(text->Text(), [&] { text.reset(); }), Optional(true));
+}
+
+TEST(Wiping, ANarrowStringWipesItsWholeBufferWhenItGrowsAndWhenItEnds) {
+  std::optional<cMbs> text(std::in_place, "a secret that is then cut short");
+  text->SetLength(1);
+  EXPECT_THAT(WipedWhenFreed(text->Text(), [&] { text->SetLength(5000); }), Optional(true));
   EXPECT_THAT(WipedWhenFreed(text->Text(), [&] { text.reset(); }), Optional(true));
 }
 
@@ -66,6 +76,24 @@ TEST(Wiping, ASecureBlockIsWipedWithItsHeader) {
   void* start = nullptr;
   SecureBlockInfo(secret, &start);
   EXPECT_THAT(WipedWhenFreed(start, [&] { SecureFree(secret); }), Optional(true));
+}
+
+TEST(Wiping, AStringArrayWipesTheItemsItLetsGo) {
+  cStringArrayT list;
+  const std::string lines = "a secret line\n";
+  list.LoadLines(lines.data(), lines.size());
+  list.Add(L"another");
+  EXPECT_THAT(WipedWhenFreed(list[0], [&] { list.RemoveAt(0); }), Optional(true));
+  EXPECT_THAT(WipedWhenFreed(list[0], [&] { list.RemoveAll(); }), Optional(true));
+}
+
+TEST(Wiping, TheTextFormsWipeEveryBlockTheyGiveUp) {
+  std::optional<cTextForms> forms(std::in_place);
+  forms->SetNarrow("a secret", -1);
+  EXPECT_THAT(WipedWhenGlobalFreed(forms->Narrow(), [&] { forms->SetNarrow("another", -1); }),
+              Optional(true));
+  forms->BuildBigEndian();
+  EXPECT_THAT(WipedWhenGlobalFreed(forms->BigEndian(), [&] { forms.reset(); }), Optional(true));
 }
 
 }  // namespace

@@ -61,6 +61,7 @@ TEST(Format, WritesOutWhatTheRuntimeMustNotSee) {
 TEST(Format, CutsAnExtravagantWidthOrPrecision) {
   EXPECT_EQ(Formatted(L"%99999999999d|%d", 1, 2), std::wstring(511, L' ') + L"|2");
   EXPECT_EQ(Formatted(L"%.2000000000f", 0.5), L"0.5" + std::wstring(508, L'0'));
+  EXPECT_EQ(Formatted(L"%-99999c|", L'\u0416'), L"\u0416" + std::wstring(510, L' ') + L"|");
 }
 
 TEST(Format, StopsAtTheEndOfTheBufferAndAtAStrayMinus) {

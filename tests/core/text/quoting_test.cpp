@@ -1,5 +1,7 @@
 #include "core/text/quoting.h"
 
+#include <cstring>
+
 #include <gtest/gtest.h>
 
 #include "core/text/wide_string.h"
@@ -49,6 +51,12 @@ TEST(Quoting, TouchesNothingBeyondTheCountedText) {
     int count = static_cast<int>(text.size());
     const wchar_t* content = UnquoteInPlaceW(text.data(), count);
     if (content) ASSERT_LE(content + count, text.data() + text.size());
+    // Up to the terminator, as a char text.
+    const std::string narrow(text.begin(), text.end());
+    char* terminated = fence.PlaceText(narrow.substr(0, narrow.find('\0')));
+    count = kWholeText;
+    const char* unquoted = UnquoteInPlaceA(terminated, count);
+    if (unquoted) ASSERT_EQ(std::strlen(unquoted), static_cast<size_t>(count));
   }
 }
 

@@ -1,0 +1,134 @@
+#include "core/text/url_coding.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <string_view>
+
+#include "core/text/hex.h"
+#include "core/text/numbers.h"
+
+namespace orvelline {
+namespace {
+
+constexpr char32_t kReplacementCharacter = 0xFFFD;
+
+bool IsHighSurrogate(wchar_t c) {
+  return c >= 0xD800 && c <= 0xDBFF;
+}
+bool IsLowSurrogate(wchar_t c) {
+  return c >= 0xDC00 && c <= 0xDFFF;
+}
+
+bool IsKeptAsItIs(wchar_t c) {
+  return (c >= L'A' && c <= L'Z') || (c >= L'a' && c <= L'z') || IsDigitW(c) || c == L'-' ||
+         c == L'%';
+}
+
+bool AppendPercentByte(cWCS& text, uint8_t byte) {
+  const wchar_t coded[] = {L'%', HexDigitW(byte >> 4), HexDigitW(byte)};
+  return text.Append(coded, 3) != 0;
+}
+
+// Up to four bytes.
+int EncodeUtf8(char32_t code, uint8_t* out) {
+  if (code < 0x800) {
+    out[0] = static_cast<uint8_t>(0xC0 | code >> 6);
+    out[1] = static_cast<uint8_t>(0x80 | (code & 0x3F));
+    return 2;
+  }
+  if (code < 0x10000) {
+    out[0] = static_cast<uint8_t>(0xE0 | code >> 12);
+    out[1] = static_cast<uint8_t>(0x80 | (code >> 6 & 0x3F));
+    out[2] = static_cast<uint8_t>(0x80 | (code & 0x3F));
+    return 3;
+  }
+  out[0] = static_cast<uint8_t>(0xF0 | code >> 18);
+  out[1] = static_cast<uint8_t>(0x80 | (code >> 12 & 0x3F));
+  out[2] = static_cast<uint8_t>(0x80 | (code >> 6 & 0x3F));
+  out[3] = static_cast<uint8_t>(0x80 | (code & 0x3F));
+  return 4;
+}
+
+// The character that starts at `*source`, whose pointer moves past it. A surrogate without its
+// partner has no UTF-8 form and stands for the replacement character.
+char32_t NextCodePoint(const wchar_t*& source) {
+  const wchar_t first = *source++;
+  if (IsHighSurrogate(first) && IsLowSurrogate(*source)) {
+    return 0x10000 + ((char32_t{first} - 0xD800) << 10) + (*source++ - 0xDC00);
+  }
+  return IsHighSurrogate(first) || IsLowSurrogate(first) ? kReplacementCharacter : first;
+}
+
+template <class Code>
+const wchar_t* CodeIntoString(cWCS& text, const wchar_t* source, Code code) {
+  cWCS result;
+  if (!code(result, source ? source : text.Text())) return nullptr;
+  return text.Swap(result);
+}
+
+}  // namespace
+
+bool UrlEncode(cWCS& text, const wchar_t* source) {
+  while (source && *source) {
+    if (IsKeptAsItIs(*source)) {
+      if (!text.Append(*source++)) return false;
+      continue;
+    }
+    const char32_t code = NextCodePoint(source);
+    uint8_t bytes[4] = {static_cast<uint8_t>(code)};
+    const int count = code <= 0xFF ? 1 : EncodeUtf8(code, bytes);
+    for (int i = 0; i < count; ++i) {
+      if (!AppendPercentByte(text, bytes[i])) return false;
+    }
+  }
+  return true;
+}
+
+const wchar_t* UrlEncodeWCS(cWCS& text, const wchar_t* source) {
+  return CodeIntoString(text, source, UrlEncode);
+}
+
+bool UrlDecode(cWCS& text, const wchar_t* source) {
+  while (source && *source) {
+    if (*source != L'%') {
+      if (!text.Append(*source++)) return false;
+      continue;
+    }
+    // The second digit is only looked at when the first is one, so the terminator ends this.
+    uint16_t value = 0;
+    if (!AddHexDigit(value, source[1]) || !AddHexDigit(value, source[2])) return false;
+    if (!text.Append(static_cast<wchar_t>(value))) return false;
+    source += 3;
+  }
+  return true;
+}
+
+const wchar_t* UrlDecodeWCS(cWCS& text, const wchar_t* source) {
+  return CodeIntoString(text, source, UrlDecode);
+}
+
+const wchar_t* cWCS::SetEscaped(const wchar_t* source, SingleQuote singleQuote) {
+  struct Escape {
+    wchar_t c;
+    std::wstring_view text;
+  };
+  static constexpr Escape kEscapes[] = {
+      {L'\\', L"\\\\"}, {L'"', L"\\\""}, {L'\t', L"\\t"}, {L'\r', L"\\r"},
+      {L'\n', L"\\n"},  {L'\b', L"\\b"}, {L'\'', L"\\'"},
+  };
+  const size_t rows = singleQuote == SingleQuote::kEscape ? std::size(kEscapes) : 6;
+  // Built apart, so that the source may be any part of this string.
+  cWCS escaped;
+  for (const wchar_t* c = source; c && *c; ++c) {
+    const Escape* row = std::find_if(kEscapes, kEscapes + rows, [&](auto& e) { return e.c == *c; });
+    const bool added = row < kEscapes + rows
+                           ? escaped.Append(row->text.data(), static_cast<int>(row->text.size()))
+                           : escaped.Append(*c);
+    if (!added) return text;
+  }
+  if (source && source == text) return Swap(escaped);
+  Append(escaped.text, escaped.length);
+  return text;
+}
+
+}  // namespace orvelline
