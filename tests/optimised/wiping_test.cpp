@@ -1,6 +1,9 @@
 #include <gmock/gmock.h>
 
 #include "core/memory/array.h"
+#include "core/memory/mem_buffer.h"
+#include "core/memory/secure_alloc.h"
+#include "core/memory/zero_buffer.h"
 #include "core/text/narrow_string.h"
 #include "core/text/wide_string.h"
 #include "tests/support/heap_watch.h"
@@ -36,6 +39,41 @@ TEST(Wiping, AnArrayWipesTheBlockThatItOutgrows) {
   array.Append(secret, 4);
   EXPECT_THAT(WipedWhenFreed(array.Items(), [&] { array.Append(secret, 4); }), Optional(true));
   EXPECT_THAT(WipedWhenFreed(array.Items(), [&] { array.Release(); }), Optional(true));
+}
+
+TEST(Wiping, AByteBufferWipesTheBlockThatItOutgrowsAndTheOneItEndsWith) {
+  std::optional<cMemBuffer> buffer(std::in_place);
+  buffer->Assign("a secret", 8);
+  EXPECT_THAT(WipedWhenGlobalFreed(buffer->Data(), [&] { buffer->Append("more", 4); }),
+              Optional(true));
+  buffer->Resize(3);
+  EXPECT_THAT(WipedWhenGlobalFreed(buffer->Data(), [&] { buffer.reset(); }), Optional(true));
+}
+
+TEST(Wiping, AZeroBufferWipesItsBlockOnTheHeapAndInVirtualMemory) {
+  cZeroBuffer bytes;
+  char* block = reinterpret_cast<char*>(bytes.Reserve(16));
+  strcpy_s(block, 16, "a secret");
+  EXPECT_THAT(WipedWhenFreed(block, [&] { bytes.Reserve(32); }), Optional(true));
+
+  cZeroBuffer wide;
+  wide.useVirtualAlloc = 1;
+  wchar_t* text = wide.ReserveW(8);
+  wcscpy_s(text, 8, L"secret");
+  EXPECT_THAT(WipedWhenVirtualFreed(text, [&] { wide.ReleaseW(); }), Optional(true));
+
+  std::optional<cZeroBuffer> ending(std::in_place);
+  text = ending->ReserveW(20000);
+  std::fill_n(text, 20000, L'x');
+  EXPECT_THAT(WipedWhenFreed(text, [&] { ending.reset(); }), Optional(true));
+}
+
+TEST(Wiping, ASecureBlockIsWipedWithItsHeader) {
+  char* secret = static_cast<char*>(SecureAlloc(100));
+  std::fill_n(secret, 100, 'x');
+  void* start = nullptr;
+  SecureBlockInfo(secret, &start);
+  EXPECT_THAT(WipedWhenFreed(start, [&] { SecureFree(secret); }), Optional(true));
 }
 
 }  // namespace
