@@ -5,6 +5,7 @@
 #include "core/memory/secure_alloc.h"
 #include "core/memory/zero_buffer.h"
 #include "core/text/narrow_string.h"
+#include "core/text/string_array.h"
 #include "core/text/wide_string.h"
 #include "tests/support/heap_watch.h"
 
@@ -74,6 +75,15 @@ TEST(Wiping, ASecureBlockIsWipedWithItsHeader) {
   void* start = nullptr;
   SecureBlockInfo(secret, &start);
   EXPECT_THAT(WipedWhenFreed(start, [&] { SecureFree(secret); }), Optional(true));
+}
+
+TEST(Wiping, AStringArrayWipesTheItemsItLetsGo) {
+  cStringArrayT list;
+  const std::string lines = "a secret line\n";
+  list.LoadLines(lines.data(), lines.size());
+  list.Add(L"another");
+  EXPECT_THAT(WipedWhenFreed(list[0], [&] { list.RemoveAt(0); }), Optional(true));
+  EXPECT_THAT(WipedWhenFreed(list[0], [&] { list.RemoveAll(); }), Optional(true));
 }
 
 }  // namespace

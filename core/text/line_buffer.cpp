@@ -1,0 +1,381 @@
+#include "core/text/line_buffer.h"
+
+#include <algorithm>
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+#include <cwchar>
+#include <utility>
+
+#include "core/text/bounded_text.h"
+
+namespace orvelline {
+namespace {
+
+constexpr int kWholeLinePiece = 4096;
+constexpr int kKeyPiece = 2048;
+
+// The length of the well-formed UTF-8 sequence at `bytes`, or 0 when none starts there. A decoder
+// turns such a sequence into one character, and anything else into one U+FFFD per byte at most.
+int Utf8SequenceLength(const uint8_t* bytes, uint64_t available) {
+  const uint8_t lead = bytes[0];
+  if (lead < 0x80) return 1;
+  int length = 0;
+  uint8_t low = 0x80, high = 0xBF;  // The bounds of the second byte.
+  if (lead >= 0xC2 && lead <= 0xDF) {
+    length = 2;
+  } else if (lead >= 0xE0 && lead <= 0xEF) {
+    length = 3;
+    if (lead == 0xE0) low = 0xA0;
+    if (lead == 0xED) high = 0x9F;  // No surrogates.
+  } else if (lead >= 0xF0 && lead <= 0xF4) {
+    length = 4;
+    if (lead == 0xF0) low = 0x90;
+    if (lead == 0xF4) high = 0x8F;
+  } else {
+    return 0;
+  }
+  if (available < static_cast<uint64_t>(length) || bytes[1] < low || bytes[1] > high) return 0;
+  for (int i = 2; i < length; ++i) {
+    if (bytes[i] < 0x80 || bytes[i] > 0xBF) return 0;
+  }
+  return length;
+}
+
+int WideUnits(const wchar_t* /*chars*/, int count) {
+  return count;
+}
+
+int AnsiBytes(const wchar_t* chars, int count) {
+  return std::max(1, WideCharToMultiByte(CP_ACP, 0, chars, count, nullptr, 0, nullptr, nullptr));
+}
+
+bool IsHighSurrogate(wchar_t c) {
+  return c >= 0xD800 && c <= 0xDBFF;
+}
+
+bool IsLowSurrogate(wchar_t c) {
+  return c >= 0xDC00 && c <= 0xDFFF;
+}
+
+// A zero-filled block for `count` elements, owned by `buffer`.
+template <class T>
+T* Room(cMemBuffer& buffer, int64_t count) {
+  const int64_t bytes = count * static_cast<int64_t>(sizeof(T));
+  return bytes > INT_MAX ? nullptr : reinterpret_cast<T*>(buffer.Alloc(static_cast<int>(bytes)));
+}
+
+// Converts a terminated piece into `out`, cut to `room` - 1 units should it not fit whole.
+void Utf8ToWide(const char* piece, wchar_t* out, int room) {
+  if (MultiByteToWideChar(CP_UTF8, 0, piece, -1, out, room) > 0) return;
+  const int needed = MultiByteToWideChar(CP_UTF8, 0, piece, -1, nullptr, 0);
+  cMemBuffer whole;
+  auto* converted = Room<wchar_t>(whole, needed);
+  const int kept = converted ? MultiByteToWideChar(CP_UTF8, 0, piece, -1, converted, needed) : 0;
+  StrCopyW(out, converted, std::min(room, std::max(kept, 1)), Terminator::kForce);
+}
+
+void WideToAnsi(const wchar_t* piece, char* out, int room) {
+  if (WideCharToMultiByte(CP_ACP, 0, piece, -1, out, room, nullptr, nullptr) > 0) return;
+  const int needed = WideCharToMultiByte(CP_ACP, 0, piece, -1, nullptr, 0, nullptr, nullptr);
+  cMemBuffer whole;
+  auto* converted = Room<char>(whole, needed);
+  const int kept =
+      converted ? WideCharToMultiByte(CP_ACP, 0, piece, -1, converted, needed, nullptr, nullptr)
+                : 0;
+  StrCopyA(out, converted, std::min(room, std::max(kept, 1)), Terminator::kForce);
+}
+
+}  // namespace
+
+// One character as a read stores it: how many units it takes in the piece, and how many of the
+// caller's units it will take once converted.
+struct cStringBuffer::Chunk {
+  int units;
+  int cost;
+};
+
+cStringBuffer::cStringBuffer(const wchar_t* text, int length) {
+  Attach(nullptr, 0);
+  if (!text) return;
+  length = ResolveCount(text, length);
+  data = reinterpret_cast<const uint8_t*>(text);
+  size = uint64_t{static_cast<uint32_t>(length)} * sizeof(wchar_t);
+  wide = true;
+  if (length >= 1 && text[0] == 0xFEFF) start = position = sizeof(wchar_t);
+}
+
+void cStringBuffer::Attach(const void* bytes, uint64_t byteCount) {
+  data = static_cast<const uint8_t*>(bytes);
+  size = data ? byteCount : 0;
+  start = position = 0;
+  wide = utf8 = false;
+  if (!data) return;
+  const uint8_t* d = data;
+  if (size >= 2 && d[0] == 0xFF && d[1] == 0xFE) {
+    wide = true;
+    start = position = 2;
+  } else if (size >= 2 && d[0] == 0xFE && d[1] == 0xFF) {
+    cMemBuffer swapped;
+    if (size - 2 <= INT_MAX) swapped.SetSwapped(d + 2, static_cast<int>(size - 2));
+    AttachCopy(swapped.Data(), swapped.Size(), false);
+    wide = true;
+    start = position = 0;
+  } else if (size >= 3 && d[0] == 0xEF && d[1] == 0xBB && d[2] == 0xBF) {
+    wide = utf8 = true;
+    start = position = 3;
+  } else if (size >= 1 && (d[0] == 0 || (size >= 2 && d[1] == 0))) {
+    wide = true;
+  }
+}
+
+void cStringBuffer::AttachRaw(const void* bytes, uint64_t byteCount) {
+  data = static_cast<const uint8_t*>(bytes);
+  size = data ? byteCount : 0;
+  start = position = 0;
+  wide = utf8 = false;
+}
+
+bool cStringBuffer::AttachCopy(const void* bytes, uint32_t count, bool reattach) {
+  const uint32_t copied = ownCopy.Append(bytes, count, true);
+  data = ownCopy.Data();
+  size = static_cast<uint64_t>(ownCopy.Size());
+  if (reattach) Attach(data, size);
+  return copied == count;
+}
+
+bool cStringBuffer::OnBufferEnd(void* /*buffer*/, int /*capacity*/, bool* /*complete*/) {
+  return true;
+}
+
+template <class Unit>
+bool cStringBuffer::HasUnitAt(uint64_t offset) const {
+  return offset < size && size - offset >= sizeof(Unit);
+}
+
+template <class Unit>
+Unit cStringBuffer::UnitAt(uint64_t offset) const {
+  Unit unit;
+  std::memcpy(&unit, data + offset, sizeof unit);
+  return unit;
+}
+
+// Stores characters until the line ends or the next one no longer fits: either the room of the
+// buffer or the budget of the caller's units after conversion. `measure` sizes the character at
+// an offset, which is never a line end.
+template <class Unit, class Measure>
+bool cStringBuffer::ReadPiece(Unit* buffer, int room, int budget, bool* complete, Measure measure) {
+  if (room < 2 || !OnBufferEnd(buffer, room, complete)) return false;
+  if (complete) *complete = false;
+  int stored = 0, spent = 0;
+  for (;;) {
+    if (!HasUnitAt<Unit>(position)) {
+      if (stored == 0) return false;
+      buffer[stored] = 0;
+      if (complete) *complete = true;
+      return true;
+    }
+    const Unit c = UnitAt<Unit>(position);
+    if (c == '\r' || c == '\n' || (tabSeparates && c == '\t')) {
+      buffer[stored] = 0;
+      position += sizeof(Unit);
+      if (c == '\r' && HasUnitAt<Unit>(position) && UnitAt<Unit>(position) == '\n') {
+        position += sizeof(Unit);
+      }
+      if (stored > 0 || !skipEmptyLines) {
+        if (complete) *complete = true;
+        return true;
+      }
+      continue;
+    }
+    Chunk chunk = measure(position);
+    if (stored + chunk.units > room - 1 || spent + chunk.cost > budget) {
+      if (stored > 0) {
+        buffer[stored] = 0;
+        return true;
+      }
+      chunk.units = std::min(chunk.units, room - 1);
+    }
+    std::memcpy(buffer + stored, data + position, chunk.units * sizeof(Unit));
+    stored += chunk.units;
+    spent += chunk.cost;
+    position += chunk.units * sizeof(Unit);
+  }
+}
+
+bool cStringBuffer::ReadCharsA(char* buffer, int capacity, bool* complete) {
+  return ReadPiece(buffer, capacity, capacity - 1, complete, [](uint64_t) { return Chunk{1, 1}; });
+}
+
+bool cStringBuffer::ReadCharsW(wchar_t* buffer, int capacity, bool* complete) {
+  return ReadPiece(buffer, capacity, capacity - 1, complete, [](uint64_t) { return Chunk{1, 1}; });
+}
+
+// A piece through UTF-16 that costs at most `budget` of the caller's units.
+bool cStringBuffer::ReadWide(wchar_t* buffer, int room, int budget, Cost cost) {
+  if (!utf8) {
+    return ReadPiece(buffer, room, budget, &lineComplete, [&](uint64_t offset) {
+      // A surrogate pair is one character, also to the code page.
+      const wchar_t pair[2] = {UnitAt<wchar_t>(offset), HasUnitAt<wchar_t>(offset + 2)
+                                                            ? UnitAt<wchar_t>(offset + 2)
+                                                            : L'\0'};
+      const int units = IsHighSurrogate(pair[0]) && IsLowSurrogate(pair[1]) ? 2 : 1;
+      return Chunk{units, cost(pair, units)};
+    });
+  }
+  // Each character of the budget takes 4 bytes at the most.
+  cMemBuffer bytes;
+  auto* piece = Room<char>(bytes, 5 * int64_t{room});
+  if (!piece) return false;
+  const bool read = ReadPiece(piece, bytes.Size(), budget, &lineComplete, [&](uint64_t offset) {
+    const int length = std::max(1, Utf8SequenceLength(data + offset, size - offset));
+    if (cost == WideUnits) return Chunk{length, length == 4 ? 2 : 1};
+    wchar_t decoded[2] = {};
+    const int units = MultiByteToWideChar(CP_UTF8, 0, reinterpret_cast<const char*>(data + offset),
+                                          length, decoded, 2);
+    return Chunk{length, cost(decoded, std::max(units, 1))};
+  });
+  if (read) Utf8ToWide(piece, buffer, room);
+  return read;
+}
+
+bool cStringBuffer::ReadLineWCore(wchar_t* buffer, int capacity) {
+  return utf8 ? ReadWide(buffer, capacity, capacity - 1, WideUnits)
+              : ReadCharsW(buffer, capacity, &lineComplete);
+}
+
+bool cStringBuffer::ReadLineA(char* buffer, int capacity) {
+  if (!wide) return ReadCharsA(buffer, capacity, &lineComplete);
+  // A character outside the basic plane takes two units and may become a single byte.
+  cMemBuffer temporary;
+  auto* piece = Room<wchar_t>(temporary, 2 * int64_t{capacity});
+  if (!piece || !ReadWide(piece, 2 * capacity, capacity - 1, AnsiBytes)) return false;
+  WideToAnsi(piece, buffer, capacity);
+  return true;
+}
+
+bool cStringBuffer::ReadLineW(wchar_t* buffer, int capacity) {
+  if (wide) return ReadLineWCore(buffer, capacity);
+  // Each character becomes one unit, and the runtime's locale decides how many bytes make one.
+  cMemBuffer temporary;
+  auto* piece = Room<char>(temporary, 4 * int64_t{capacity});
+  if (!piece) return false;
+  const bool read =
+      ReadPiece(piece, temporary.Size(), capacity - 1, &lineComplete, [&](uint64_t offset) {
+        const auto* at = reinterpret_cast<const char*>(data + offset);
+        std::mbstate_t state{};
+        const size_t length =
+            std::mbrlen(at, std::min<uint64_t>(size - offset, MB_LEN_MAX), &state);
+        if (length < 2 || length > MB_LEN_MAX) return Chunk{1, 1};
+        // A line end cuts the character short.
+        for (size_t i = 1; i < length; ++i) {
+          if (at[i] == '\r' || at[i] == '\n' || (tabSeparates && at[i] == '\t')) return Chunk{1, 1};
+        }
+        return Chunk{static_cast<int>(length), 1};
+      });
+  if (!read) return false;
+  size_t converted = 0;
+  mbstowcs_s(&converted, buffer, capacity, piece, _TRUNCATE);
+  return true;
+}
+
+bool cStringBuffer::ReadLineStr(cWCS& line) {
+  cWCS piece(kWholeLinePiece);
+  if (!piece.Data()) return false;
+  line.SetLength(0);
+  for (bool first = true;; first = false) {
+    if (!ReadLineW(piece.Data(), kWholeLinePiece)) return false;
+    if (first && lineComplete) {
+      line.Swap(piece);
+      line.SetLength(kWholeText);
+      return true;
+    }
+    line.Append(piece.Data());
+    if (lineComplete) return true;
+  }
+}
+
+bool cStringBuffer::GetKeyValueA(char* out, int capacity, const char* key, bool restOnly) {
+  const PositionRestorer restorer(&position);
+  position = start;
+  const size_t keyLength = key ? std::strlen(key) : 0;
+  char piece[kKeyPiece];
+  while (ReadCharsA(piece, kKeyPiece)) {
+    if (keyLength == 0 || std::strncmp(piece, key, keyLength) == 0) {
+      if (out && capacity > 0) {
+        strncpy_s(out, capacity, restOnly ? piece + keyLength : piece, _TRUNCATE);
+      }
+      return true;
+    }
+  }
+  if (out && capacity > 0) out[0] = 0;
+  return false;
+}
+
+bool cStringBuffer::GetKeyValueStr(cWCS& out, const wchar_t* key, bool restOnly) {
+  const PositionRestorer restorer(&position);
+  position = start;
+  if (!key) key = L"";
+  const int keyLength = StrLenW(key);
+  cWCS line;
+  while (ReadLineStr(line)) {
+    if (std::wcsncmp(line.Text(), key, keyLength) == 0) {
+      out.Assign(line.Text() + (restOnly ? keyLength : 0));
+      return true;
+    }
+  }
+  out.SetLength(0);
+  return false;
+}
+
+bool cStringBuffer::GetKeyValueW(wchar_t* out, int capacity, const wchar_t* key, bool restOnly) {
+  cWCS value;
+  const bool found = GetKeyValueStr(value, key, restOnly);
+  if (found && out && capacity > 0) StrCopyW(out, value.Text(), capacity, Terminator::kForce);
+  return found;
+}
+
+bool cStringBuffer::GetIniValue(wchar_t* out, uint32_t* capacity, const wchar_t* section,
+                                const wchar_t* key) {
+  if (!out || !capacity) return false;
+  const PositionRestorer restorer(&position);
+  position = start;
+  if (!section) section = L"";
+  if (!key) key = L"";
+  const int sectionLength = StrLenW(section);
+  const int keyLength = StrLenW(key);
+  cWCS line;
+  bool inSection = false;
+  while (ReadLineStr(line)) {
+    const wchar_t* text = line.Text();
+    if (!inSection) {
+      inSection = text[0] == L'[' && line.Length() >= sectionLength + 2 &&
+                  std::wcsncmp(text + 1, section, sectionLength) == 0 &&
+                  text[sectionLength + 1] == L']';
+      continue;
+    }
+    if (text[0] == L'[') return false;
+    if (std::wcsncmp(text, key, keyLength) != 0) continue;
+    const wchar_t* value = text + keyLength;
+    while (*value == L' ') ++value;
+    if (*value++ != L'=') return false;
+    while (*value == L' ') ++value;
+    const uint32_t needed = StrLenW(value) + 1;
+    const uint32_t room = std::exchange(*capacity, needed);
+    if (room < needed) return false;
+    wcsncpy_s(out, room, value, _TRUNCATE);
+    return true;
+  }
+  return false;
+}
+
+int cStringBuffer::CountLines() {
+  const PositionRestorer restorer(&position);
+  position = start;
+  int count = 0;
+  cWCS line;
+  while (ReadLineStr(line)) ++count;
+  return count;
+}
+
+}  // namespace orvelline
