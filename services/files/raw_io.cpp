@@ -18,12 +18,12 @@ constexpr DWORD kCopyBlock = 65536;
 // Names tried for the new file beside the one being replaced.
 constexpr int kSiblingAttempts = 16;
 
-void Report(DWORD* error, DWORD code) {
+void SetError(DWORD* error, DWORD code) {
   if (error) *error = code;
 }
 
 void ReportLastError(DWORD* error) {
-  Report(error, GetLastError());
+  SetError(error, GetLastError());
 }
 
 bool IsValid(HANDLE file) {
@@ -96,7 +96,7 @@ DWORD ReplaceWhole(const wchar_t* path, const void* buffer, DWORD count, DWORD* 
   }
   if (whole) failure = GetLastError();
   DeleteFileLong(siblingPath.Text());
-  Report(error, failure);
+  SetError(error, failure);
   SetLastError(failure);
   return 0;
 }
