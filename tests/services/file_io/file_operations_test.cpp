@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "core/memory/owned.h"
+#include "tests/services/file_io/listed_links.h"
 #include "tests/support/import_patch.h"
 #include "tests/support/scratch.h"
 
@@ -253,29 +254,12 @@ TEST(FileOperations, RemovesAJunctionAndLeavesWhatItLeadsTo) {
   scratch.File(L"tree\\link\\target.txt", "kept");
   const std::wstring target = scratch.Path(L"target");
 
-  const auto markLink = [](WIN32_FIND_DATAW* data) {
-    if (std::wstring(data->cFileName) == L"link") {
-      data->dwFileAttributes |= FILE_ATTRIBUTE_REPARSE_POINT;
-    }
-  };
-  const auto first =
-      PATCH_IMPORT(ThisProgram(), FindFirstFileW, [&](const wchar_t* path, WIN32_FIND_DATAW* data) {
-        const HANDLE search = REAL(FindFirstFileW)(path, data);
-        if (search != INVALID_HANDLE_VALUE) markLink(data);
-        return search;
-      });
-  const auto next =
-      PATCH_IMPORT(ThisProgram(), FindNextFileW, [&](HANDLE search, WIN32_FIND_DATAW* data) {
-        const BOOL found = REAL(FindNextFileW)(search, data);
-        if (found) markLink(data);
-        return found;
-      });
   const auto remove = PATCH_IMPORT(ThisProgram(), RemoveDirectoryW, [&](const wchar_t* path) {
     if (path == link) return MoveFileW(path, target.c_str());
     return REAL(RemoveDirectoryW)(path);
   });
 
-  EXPECT_EQ(DeleteFolderTree(tree.c_str(), true), 1);
+  WithFoldersListedAsLinks(L"link", [&] { EXPECT_EQ(DeleteFolderTree(tree.c_str(), true), 1); });
   EXPECT_FALSE(IsOnDisk(tree));
   EXPECT_EQ(FileBytes(target + L"\\target.txt"), "kept");
 }
