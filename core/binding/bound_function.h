@@ -19,7 +19,7 @@ namespace orvelline {
 // A DLL or export name as a template argument.
 template <size_t N>
 struct BoundName {
-  // NOLINTNEXTLINE(google-explicit-constructor): a string literal is the natural spelling.
+  // Implicit, so that the argument can be spelt as a string literal.
   constexpr BoundName(const char (&name)[N]) { std::copy_n(name, N, text); }
   char text[N] = {};
 };

@@ -227,7 +227,13 @@ int ShowErrorMessageBox(HWND owner, const char* text, const char* caption, UINT 
 void ShowProcErrorMessage(const char* text, const char* exportName, const char* caption,
                           UINT style) {
   char message[kMessageCapacity];
-  std::snprintf(message, sizeof message, "%s '%s'", text, exportName);
+  // An export asked for by ordinal has no text to show.
+  if (IS_INTRESOURCE(exportName)) {
+    std::snprintf(message, sizeof message, "%s '#%u'", text,
+                  static_cast<unsigned>(reinterpret_cast<uintptr_t>(exportName)));
+  } else {
+    std::snprintf(message, sizeof message, "%s '%s'", text, exportName);
+  }
   ShowErrorMessageBox(nullptr, message, caption, style);
 }
 

@@ -118,7 +118,7 @@ HMODULE LoadLibraryWithError(const wchar_t* path, DWORD flags, DWORD* error);
 // MessageBoxA cannot be bound.
 int ShowErrorMessageBox(HWND owner, const char* text, const char* caption, UINT style);
 
-// Shows "<text> '<exportName>'" in a box without an owner.
+// Shows "<text> '<exportName>'" in a box without an owner; an ordinal shows as "#<number>".
 void ShowProcErrorMessage(const char* text, const char* exportName, const char* caption,
                           UINT style);
 

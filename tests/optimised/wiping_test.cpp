@@ -6,6 +6,7 @@
 #include "core/memory/zero_buffer.h"
 #include "core/text/narrow_string.h"
 #include "core/text/string_array.h"
+#include "core/text/text_forms.h"
 #include "core/text/wide_string.h"
 #include "tests/support/heap_watch.h"
 
@@ -84,6 +85,15 @@ TEST(Wiping, AStringArrayWipesTheItemsItLetsGo) {
   list.Add(L"another");
   EXPECT_THAT(WipedWhenFreed(list[0], [&] { list.RemoveAt(0); }), Optional(true));
   EXPECT_THAT(WipedWhenFreed(list[0], [&] { list.RemoveAll(); }), Optional(true));
+}
+
+TEST(Wiping, TheTextFormsWipeEveryBlockTheyGiveUp) {
+  std::optional<cTextForms> forms(std::in_place);
+  forms->SetNarrow("a secret", -1);
+  EXPECT_THAT(WipedWhenGlobalFreed(forms->Narrow(), [&] { forms->SetNarrow("another", -1); }),
+              Optional(true));
+  forms->BuildBigEndian();
+  EXPECT_THAT(WipedWhenGlobalFreed(forms->BigEndian(), [&] { forms.reset(); }), Optional(true));
 }
 
 }  // namespace

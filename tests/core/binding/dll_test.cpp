@@ -1,6 +1,8 @@
 #include "core/binding/dll.h"
 
+#include <atomic>
 #include <string>
+#include <thread>
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -132,7 +134,7 @@ TEST(Dll, DestructionFreesTheModuleWhateverADerivedUnloadDoes) {
   EXPECT_EQ(TakeHookCalls(), L"StartupHook(own);ShutdownHook;");
 }
 
-TEST(Dll, ReachesModulesOnlyThroughItsUnlockedHelpers) {
+TEST(Dll, LoadsOnDemandThroughItsUnlockedHelpers) {
   CDll dll;
   EXPECT_FALSE(
       dll.GetProcOrLoad(SearchOrder::kStandard, "version.dll", "NoSuchExport", Report::kSilent));
@@ -177,6 +179,24 @@ TEST(Dll, RecordsWhichMethodHoldsItsLock) {
   EXPECT_EQ(dll.lock.depth, 0);
 }
 
+// Another thread sees a load either before it starts or once it has returned, never halfway.
+TEST(Dll, ShowsNoHalfDoneLoadToAnotherThread) {
+  CDll dll(SearchOrder::kStandard, HookModule().c_str(), nullptr, Report::kSilent);
+  std::atomic<bool> loading = true;
+  std::thread loader([&] {
+    for (int i = 0; i < 100; ++i)
+      dll.Load(SearchOrder::kStandard, HookModule().c_str(), "RelabelHook", Report::kSilent);
+    loading = false;
+  });
+  int looks = 0;
+  for (; loading; ++looks) {
+    const DWORD status = dll.getLastError();
+    ASSERT_EQ(status, CDll::kBound) << "after " << looks << " looks";
+  }
+  loader.join();
+  TakeHookCalls();
+}
+
 TEST(Dll, ShowsAFixedBoxForEachFailureItIsAskedToReport) {
   const MessageBoxes boxes;
   CDll dll(SearchOrder::kStandard, "C:\\missing\\caf\xE9.dll", nullptr, Report::kShowBox);
@@ -194,11 +214,13 @@ TEST(Dll, ShowsAFixedBoxForEachFailureItIsAskedToReport) {
   EXPECT_FALSE(dll.Load(SearchOrder::kStandard, "version.dll", "Foo", Report::kShowBox));
   EXPECT_EQ(dll.getLastError(), CDll::kExportMissing);
   EXPECT_FALSE(dll.GetProcAddress("Bar", Report::kSilent));
+  EXPECT_FALSE(dll.GetProcAddress(MAKEINTRESOURCEA(9999), Report::kShowBox));
 
   EXPECT_THAT(
       boxes.Texts(),
       ElementsAre(L"Can not load module C:\\missing\\caf\u00E9.dll\nerr - 126",
-                  L"Can not load module \nerr - 126", L"Can not get procedure address - 'Foo'"));
+                  L"Can not load module \nerr - 126", L"Can not get procedure address - 'Foo'",
+                  L"Can not get procedure address - '#9999'"));
   for (const ShownBox& box : boxes.Shown()) {
     EXPECT_EQ(box.caption, L"Error");
     EXPECT_EQ(box.owner, nullptr);

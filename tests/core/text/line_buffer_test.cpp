@@ -1,5 +1,6 @@
 #include "core/text/line_buffer.h"
 
+#include <clocale>
 #include <string>
 #include <vector>
 
@@ -156,6 +157,41 @@ TEST(LineBuffer, HandsOutALongLineInPiecesThatLoseNothing) {
   std::string joined;
   while (buffer.ReadLineA(out, 3)) joined += out;
   EXPECT_EQ(joined, whole);
+}
+
+// A code page of two bytes for every character beyond ASCII, as East Asian ones have.
+int WideToDoubleBytes(UINT, DWORD, const wchar_t* text, int count, char* out, int room, const char*,
+                      BOOL*) {
+  std::string bytes;
+  for (int i = 0; count < 0 ? i == 0 || text[i - 1] != 0 : i < count; ++i) {
+    if (text[i] < 0x80) {
+      bytes += static_cast<char>(text[i]);
+    } else {
+      bytes += "\x82"s + static_cast<char>(0x40 + text[i] % 64);
+    }
+  }
+  if (room == 0) return static_cast<int>(bytes.size());
+  if (room < static_cast<int>(bytes.size())) return FailWith(ERROR_INSUFFICIENT_BUFFER, 0);
+  std::memcpy(out, bytes.data(), bytes.size());
+  return static_cast<int>(bytes.size());
+}
+
+TEST(LineBuffer, NeverSplitsACharacterOfAMultiByteCodePage) {
+  const auto doubleBytes = PATCH_IMPORT(ThisProgram(), WideCharToMultiByte, WideToDoubleBytes);
+  cStringBuffer wide(L"a\u0416\u0416b\u0416");
+  char out[4];
+  std::vector<std::string> pieces;
+  while (wide.ReadLineA(out, 4)) pieces.push_back(out);
+  EXPECT_THAT(pieces, ElementsAre("a\x82V",
+                                  "\x82V"
+                                  "b",
+                                  "\x82V"));
+
+  // Shift-JIS, which the runtime reads two bytes at a time.
+  ASSERT_NE(std::setlocale(LC_ALL, ".932"), nullptr);
+  EXPECT_THAT(Pieces("\x82\xA0\x82\xA0z", 2),
+              ElementsAre(Piece{L"\u3042", false}, Piece{L"\u3042", false}, Piece{L"z", true}));
+  std::setlocale(LC_ALL, "C");
 }
 
 TEST(LineBuffer, JoinsTheWholeLineFromPieces) {
