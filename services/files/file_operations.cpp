@@ -7,6 +7,7 @@
 #include "core/text/wide_string.h"
 #include "services/files/long_path.h"
 #include "services/files/paths.h"
+#include "services/files/temp_names.h"
 
 namespace orvelline {
 namespace {
@@ -29,6 +30,23 @@ BOOL CopyFileExLong(const wchar_t* source, const wchar_t* target, LPPROGRESS_ROU
     return CopyFileEx::Call(source, target, progress, progressData, cancel, flags);
   }
   return CopyFileLong(source, target, (flags & COPY_FILE_FAIL_IF_EXISTS) != 0);
+}
+
+int ReplaceFileAtReboot(const wchar_t* source, const wchar_t* target) {
+  wchar_t folder[MAX_PATH] = {};
+  const DWORD folderLength = GetTempPathMake(MAX_PATH, folder, false);
+  if (folderLength == 0 || folderLength >= MAX_PATH) return 0;
+  wchar_t copy[MAX_PATH] = {};
+  if (!CreateUniqueFileName(folder, L"OVS", 0, copy)) return 0;
+  // A separate deletion of the target could be carried out without the rename that was to
+  // follow it; one replacing rename cannot.
+  if (!CopyFileLong(source, copy, FALSE) ||
+      !MoveFileExLong(copy, target, MOVEFILE_DELAY_UNTIL_REBOOT | MOVEFILE_REPLACE_EXISTING)) {
+    LastErrorKeeper keeper;
+    DeleteFileLong(copy);
+    return 0;
+  }
+  return 1;
 }
 
 int CreateFolderTree(const wchar_t* folder, DWORD* error) {

@@ -13,6 +13,12 @@ namespace orvelline {
 BOOL CopyFileExLong(const wchar_t* source, const wchar_t* target, LPPROGRESS_ROUTINE progress,
                     void* progressData, BOOL* cancel, DWORD flags);
 
+// Copies the source aside into the temporary folder now, as "OVS", eight hex digits and ".tmp",
+// and has the copy take the target's place at the next restart, in one registration that replaces
+// the target. The target stays as it is until then. 1 when it is arranged; 0 when any step failed,
+// and then nothing is scheduled and no copy is left behind.
+int ReplaceFileAtReboot(const wchar_t* source, const wchar_t* target);
+
 // Makes the folder and every missing folder above it. A bare drive ("D:") counts as existing.
 // Parents longer than MAX_PATH - 2 are not made. 1 when the folder exists afterwards, else 0.
 int CreateFolderTree(const wchar_t* folder, DWORD* error = nullptr);

@@ -276,5 +276,60 @@ TEST(FileOperations, ReportsAFolderThatStaysAfterItsRemovalSucceeded) {
   EXPECT_EQ(error, static_cast<DWORD>(ERROR_FILE_EXISTS));
 }
 
+std::vector<std::wstring> WaitingCopies(const std::wstring& folder) {
+  std::vector<std::wstring> copies;
+  for (const std::wstring& name : NamesIn(folder)) {
+    if (name.starts_with(L"OVS") && name.ends_with(L".tmp")) copies.push_back(name);
+  }
+  return copies;
+}
+
+TEST(FileOperations, ReplacesAFileAtTheNextRestartInOneStep) {
+  const ScratchFolder scratch;
+  const std::wstring source = scratch.File(L"new.dll", "new code");
+  const std::wstring target = scratch.File(L"in use.dll", "old code");
+  wchar_t tempFolder[MAX_PATH] = {};
+  ASSERT_GT(GetTempPathW(MAX_PATH, tempFolder), 0u);
+  const std::vector<std::wstring> before = WaitingCopies(tempFolder);
+
+  struct Move {
+    std::wstring from;
+    std::wstring to;
+    DWORD flags;
+  };
+  std::vector<Move> moves;
+  BOOL scheduling = TRUE;
+  // The registry of restart-time moves is the machine's: nothing is really scheduled here.
+  const auto patch = PATCH_IMPORT(ThisProgram(), MoveFileExW,
+                                  [&](const wchar_t* from, const wchar_t* to, DWORD flags) {
+                                    moves.push_back({from, to ? to : L"", flags});
+                                    return scheduling ? TRUE : FailWith(ERROR_ACCESS_DENIED, FALSE);
+                                  });
+
+  EXPECT_EQ(ReplaceFileAtReboot(source.c_str(), target.c_str()), 1);
+  ASSERT_EQ(moves.size(), 1u);
+  EXPECT_EQ(moves[0].to, target);
+  EXPECT_EQ(moves[0].flags,
+            static_cast<DWORD>(MOVEFILE_DELAY_UNTIL_REBOOT | MOVEFILE_REPLACE_EXISTING));
+  const std::wstring copyName = moves[0].from.substr(moves[0].from.rfind(L'\\') + 1);
+  EXPECT_EQ(moves[0].from, std::wstring(tempFolder) + copyName);
+  ASSERT_EQ(copyName.size(), 15u);
+  EXPECT_EQ(copyName.find_first_not_of(L"0123456789ABCDEF", 3), 11u) << copyName;
+  EXPECT_EQ(FileBytes(moves[0].from), "new code");
+  EXPECT_EQ(FileBytes(target), "old code");
+  DeleteFileW(moves[0].from.c_str());
+
+  // A failed step schedules nothing further and leaves no copy behind.
+  moves.clear();
+  scheduling = FALSE;
+  EXPECT_EQ(ReplaceFileAtReboot(source.c_str(), target.c_str()), 0);
+  EXPECT_EQ(moves.size(), 1u);
+  moves.clear();
+  EXPECT_EQ(ReplaceFileAtReboot(scratch.Path(L"missing").c_str(), target.c_str()), 0);
+  EXPECT_TRUE(moves.empty());
+  EXPECT_EQ(WaitingCopies(tempFolder), before);
+  EXPECT_EQ(FileBytes(target), "old code");
+}
+
 }  // namespace
 }  // namespace orvelline
