@@ -211,6 +211,26 @@ TEST(RawIo, ReadsAPipeToItsEnd) {
   EXPECT_EQ(Bytes(data), ">" + sent);
 }
 
+TEST(RawIo, ReportsDataLostForWantOfMemory) {
+  Pipe pipe;
+  const std::string sent(3000, 'x');
+  DWORD written = 0;
+  ASSERT_TRUE(WriteFile(pipe.write.Get(), sent.data(), 3000, &written, nullptr));
+  pipe.write.Close();
+
+  // The array grows block by block to exactly its size: the second block finds no memory.
+  const auto patch = PATCH_IMPORT(ThisProgram(), malloc, [](size_t size) -> void* {
+    return size == 2048 ? nullptr : REAL(malloc)(size);
+  });
+  ByteArray data;
+  EXPECT_EQ(ReadAllFromHandle(pipe.read.Get(), data), 0);
+  EXPECT_EQ(data.Count(), 1024);
+  // The rest was still taken from the pipe.
+  DWORD available = 1;
+  EXPECT_FALSE(PeekNamedPipe(pipe.read.Get(), nullptr, 0, nullptr, &available, nullptr) &&
+               available > 0);
+}
+
 TEST(RawIo, StopsAtOnceWhenAPipeEndsOrHasNoData) {
   for (DWORD failure : {DWORD{ERROR_BROKEN_PIPE}, DWORD{ERROR_NO_DATA}}) {
     int reads = 0;
