@@ -3,6 +3,8 @@
 #include <shlobj.h>
 
 #include <array>
+#include <cstdint>
+#include <cstring>
 #include <string>
 
 #include "core/memory/owned.h"
@@ -98,6 +100,81 @@ bool IsListable(std::wstring_view name) {
   return true;
 }
 
+// The names of a drop list, locked for as long as this lives. A block too small for its header,
+// or whose names start outside it, is not valid.
+class LockedNames {
+ public:
+  explicit LockedNames(HDROP drop)
+      : memory(drop), block(drop ? static_cast<const BYTE*>(GlobalLock(drop)) : nullptr) {
+    if (!block) return;
+    const SIZE_T size = GlobalSize(memory);
+    const auto* header = reinterpret_cast<const DROPFILES*>(block);
+    if (size < sizeof(DROPFILES) || header->pFiles < sizeof(DROPFILES) || header->pFiles >= size) {
+      return;
+    }
+    wide = header->fWide != FALSE;
+    start = block + header->pFiles;
+    end = block + size;
+    if (wide) end -= (end - start) % sizeof(wchar_t);
+  }
+  LockedNames(const LockedNames&) = delete;
+  LockedNames& operator=(const LockedNames&) = delete;
+  // Unlocking resets the last error, which must tell why a name was refused.
+  ~LockedNames() {
+    const LastErrorKeeper keeper;
+    if (block) GlobalUnlock(memory);
+  }
+
+  bool IsValid() const { return start != nullptr; }
+  bool IsWide() const { return wide; }
+  const void* Start() const { return start; }
+  const void* End() const { return end; }
+
+ private:
+  HGLOBAL memory;
+  const BYTE* block;
+  const BYTE* start = nullptr;
+  const BYTE* end = nullptr;
+  bool wide = false;
+};
+
+// Whether any of the units packed into `word` is zero.
+template <class Unit>
+bool HasZeroUnit(uint64_t word) {
+  constexpr uint64_t kOnes = ~uint64_t{0} / static_cast<Unit>(~Unit{0});
+  constexpr uint64_t kHighBits = kOnes << (sizeof(Unit) * 8 - 1);
+  return ((word - kOnes) & ~word & kHighBits) != 0;
+}
+
+// The number of names up to the list's empty one, 0 for a list that never ends inside its block.
+// A right-click asks for the count of every selection, so the names are skipped a word at a time.
+template <class Unit>
+UINT CountNames(const Unit* at, const Unit* end) {
+  constexpr ptrdiff_t kPerWord = sizeof(uint64_t) / sizeof(Unit);
+  UINT count = 0;
+  bool afterTerminator = true;
+  while (at < end) {
+    if (end - at >= kPerWord) {
+      uint64_t word;
+      std::memcpy(&word, at, sizeof word);
+      if (!HasZeroUnit<Unit>(word)) {
+        at += kPerWord;
+        afterTerminator = false;
+        continue;
+      }
+    }
+    if (*at++ != 0) {
+      afterTerminator = false;
+    } else if (afterTerminator) {
+      return count;
+    } else {
+      ++count;
+      afterTerminator = true;
+    }
+  }
+  return 0;
+}
+
 }  // namespace
 
 cFileList::~cFileList() {
@@ -105,7 +182,12 @@ cFileList::~cFileList() {
 }
 
 UINT cFileList::GetCount() const {
-  return drop ? DragQueryFileW(drop, 0xFFFFFFFF, nullptr, 0) : 0;
+  const LockedNames names(drop);
+  if (!names.IsValid()) return 0;
+  return names.IsWide() ? CountNames(static_cast<const uint16_t*>(names.Start()),
+                                     static_cast<const uint16_t*>(names.End()))
+                        : CountNames(static_cast<const uint8_t*>(names.Start()),
+                                     static_cast<const uint8_t*>(names.End()));
 }
 
 bool cFileList::GetFile(UINT index, wchar_t* output, UINT capacity) const {
@@ -123,26 +205,11 @@ bool cFileList::GetFile(UINT index, wchar_t* output, UINT capacity) const {
 }
 
 bool cFileList::Walk(bool (*visit)(void* context, std::wstring_view name), void* context) const {
-  if (!drop) return false;
-  const SIZE_T size = GlobalSize(drop);
-  const auto* block = static_cast<const BYTE*>(GlobalLock(drop));
-  if (!block) return false;
-  // Unlocking resets the last error, which must tell why a name was refused.
-  struct Unlock {
-    HGLOBAL memory;
-    ~Unlock() {
-      const LastErrorKeeper keeper;
-      GlobalUnlock(memory);
-    }
-  } unlock{drop};
-  if (size < sizeof(DROPFILES)) return false;
-  const auto* header = reinterpret_cast<const DROPFILES*>(block);
-  if (header->pFiles < sizeof(DROPFILES) || header->pFiles >= size) return false;
-  const BYTE* at = block + header->pFiles;
-  const BYTE* end = block + size;
-  if (header->fWide) {
-    const auto* name = reinterpret_cast<const wchar_t*>(at);
-    const auto* last = reinterpret_cast<const wchar_t*>(end - (end - at) % sizeof(wchar_t));
+  const LockedNames names(drop);
+  if (!names.IsValid()) return false;
+  if (names.IsWide()) {
+    const auto* name = static_cast<const wchar_t*>(names.Start());
+    const auto* last = static_cast<const wchar_t*>(names.End());
     while (name < last && *name) {
       const wchar_t* stop = std::char_traits<wchar_t>::find(name, last - name, L'\0');
       if (!stop) return false;
@@ -151,8 +218,8 @@ bool cFileList::Walk(bool (*visit)(void* context, std::wstring_view name), void*
     }
     return name < last;
   }
-  const auto* name = reinterpret_cast<const char*>(at);
-  const auto* last = reinterpret_cast<const char*>(end);
+  const auto* name = static_cast<const char*>(names.Start());
+  const auto* last = static_cast<const char*>(names.End());
   std::wstring wide;
   while (name < last && *name) {
     const char* stop = std::char_traits<char>::find(name, last - name, '\0');

@@ -80,6 +80,19 @@ TEST(ListFile, RefusesANameThatWouldBreakALineOrNameAnotherFile) {
   EXPECT_THAT(Written(DropBlock(DropBlock::Unterminated{})), testing::StartsWith("(none)"));
 }
 
+TEST(ListFile, CountsTheNamesOfWideAndCharLists) {
+  // Names of every length around the width of a word, so that terminators fall everywhere.
+  std::vector<std::wstring> names;
+  for (size_t length = 1; length <= 17; ++length) names.push_back(std::wstring(length, L'n'));
+  for (const DropNames form : {DropNames::kWide, DropNames::kChar}) {
+    for (size_t count = 0; count <= names.size(); ++count) {
+      const std::vector<std::wstring> some(names.begin(), names.begin() + count);
+      EXPECT_EQ(cFileList(DropBlock(some, form).Get()).GetCount(), count);
+    }
+  }
+  EXPECT_EQ(cFileList(DropBlock(DropBlock::Unterminated{}).Get()).GetCount(), 0u);
+}
+
 TEST(ListFile, GivesNamesOnlyWhole) {
   const std::wstring longName(300, L'n');
   const DropBlock drop({L"C:\\a", longName});
