@@ -196,6 +196,21 @@ TEST_F(Commands, StartNothingAndSayWhyWhenTheyCannotStartWhatWasAsked) {
   }
 }
 
+TEST_F(Commands, RefuseAnExecutableArchiveWhoseNameWouldNotFitAPath) {
+  Install({.wiper = {}});
+  archiverFlags.SetDword({}, L"shellMenuFlags", 2);
+  const std::wstring folder = scratch.Path();
+  const std::wstring name(MAX_PATH - 2 - folder.size() - 1, L'n');
+  const std::wstring file = scratch.File(name);
+  ASSERT_EQ(file.size(), static_cast<size_t>(MAX_PATH - 2));
+  MessageBoxes boxes;
+  const BuiltMenu built = Menu({file});
+  ASSERT_EQ(built.Used(), 1u);
+  EXPECT_EQ(built.Invoke(0), -1);
+  EXPECT_THAT(boxes.Texts(), ElementsAre(StartsWith(L"Error 206 in starting process")));
+  EXPECT_THAT(archiver->Runs(), IsEmpty());
+}
+
 TEST_F(Commands, ReportAMissingProgramInsteadOfStartingItsCommandWord) {
   Install({.mainProgram = {}, .archiver = {}});
   const std::wstring mountPoint = scratch.Folder(L"mnt");
