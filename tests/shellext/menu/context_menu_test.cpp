@@ -293,6 +293,23 @@ TEST(MenuNames, ReplaceTheExtensionOnlyWithinTheLastComponent) {
   EXPECT_EQ(wcslen(name), static_cast<size_t>(MAX_PATH - 3));
 }
 
+TEST(MenuNames, GreyOnlyAHostDeleteItemOfExactlyThatTextAmongTheFirstFifty) {
+  struct Case {
+    int fillers;
+    const wchar_t* text;
+    bool greyed;
+  };
+  for (const Case& c :
+       {Case{0, L"&Delete", true}, Case{49, L"Delete", true}, Case{50, L"&Delete", false},
+        Case{0, L"&delete", false}, Case{0, L"&Delete with wiping", false}}) {
+    const MenuHolder menu(CreatePopupMenu());
+    for (int i = 0; i < c.fillers; ++i) AppendMenuW(menu.Get(), MF_STRING, 1000 + i, L"Other");
+    AppendMenuW(menu.Get(), MF_STRING, 1, c.text);
+    EXPECT_EQ(DisableExplorerDelete(menu.Get()), c.greyed) << ToUtf8(c.text) << c.fillers;
+    EXPECT_EQ(MenuEntries(menu.Get()).back().grayed, c.greyed) << ToUtf8(c.text) << c.fillers;
+  }
+}
+
 TEST(MenuNames, TellExtensionsAndFolders) {
   EXPECT_TRUE(EndsWithAny(L"box.QOC", L".qoc"));
   EXPECT_TRUE(EndsWithAny(L"a.plq", L".qoc", L".plq"));
