@@ -50,14 +50,6 @@ int AnsiBytes(const wchar_t* chars, int count) {
   return std::max(1, WideCharToMultiByte(CP_ACP, 0, chars, count, nullptr, 0, nullptr, nullptr));
 }
 
-bool IsHighSurrogate(wchar_t c) {
-  return c >= 0xD800 && c <= 0xDBFF;
-}
-
-bool IsLowSurrogate(wchar_t c) {
-  return c >= 0xDC00 && c <= 0xDFFF;
-}
-
 // A zero-filled block for `count` elements, owned by `buffer`.
 template <class T>
 T* Room(cMemBuffer& buffer, int64_t count) {
