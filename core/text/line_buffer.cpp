@@ -98,10 +98,7 @@ cStringBuffer::cStringBuffer(const wchar_t* text, int length) {
 }
 
 void cStringBuffer::Attach(const void* bytes, uint64_t byteCount) {
-  data = static_cast<const uint8_t*>(bytes);
-  size = data ? byteCount : 0;
-  start = position = 0;
-  wide = utf8 = false;
+  AttachRaw(bytes, byteCount);
   if (!data) return;
   const uint8_t* d = data;
   if (size >= 2 && d[0] == 0xFF && d[1] == 0xFE) {
