@@ -22,6 +22,22 @@ bool IsDots(const wchar_t* name) {
   return wcscmp(name, L".") == 0 || wcscmp(name, L"..") == 0;
 }
 
+// Deletes one entry of a folder's listing, a subfolder with all it holds. 0, or why it stayed.
+DWORD DeleteListedEntry(const cWCS& folderPrefix, const WIN32_FIND_DATAW& entry, bool force) {
+  cWCS path(folderPrefix);
+  path.Append(entry.cFileName);
+  if (entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
+    DWORD error = 0;
+    if (DeleteFolderTree(path.Text(), true, &error, force)) return 0;
+    return error ? error : ERROR_DIR_NOT_EMPTY;
+  }
+  if (entry.dwFileAttributes & FILE_ATTRIBUTE_READONLY) {
+    SetFileAttributesLong(path.Text(), FILE_ATTRIBUTE_NORMAL);
+  }
+  DWORD error = 0;
+  return DeleteFileLong(path.Text(), &error) ? 0 : error;
+}
+
 }  // namespace
 
 BOOL CopyFileExLong(const wchar_t* source, const wchar_t* target, LPPROGRESS_ROUTINE progress,
@@ -127,20 +143,7 @@ int DeleteFolderContents(const wchar_t* folder, DWORD* error, bool force) {
   DWORD levelError = 0;
   do {
     if (IsDots(entry.cFileName)) continue;
-    cWCS path(prefix);
-    path.Append(entry.cFileName);
-    if (entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
-      DWORD subError = 0;
-      if (!DeleteFolderTree(path.Text(), true, &subError, force)) {
-        levelError = subError ? subError : ERROR_DIR_NOT_EMPTY;
-      }
-    } else {
-      if (entry.dwFileAttributes & FILE_ATTRIBUTE_READONLY) {
-        SetFileAttributesLong(path.Text(), FILE_ATTRIBUTE_NORMAL);
-      }
-      DWORD deleteError = 0;
-      if (!DeleteFileLong(path.Text(), &deleteError)) levelError = deleteError;
-    }
+    if (const DWORD failure = DeleteListedEntry(prefix, entry, force)) levelError = failure;
     if (levelError && !force) break;
   } while (FindNextFileW(listing.Get(), &entry));
 
