@@ -4,6 +4,8 @@
 #include <windows.h>
 
 #include <shlwapi.h>
+// The header names a macro after its StrDup, which would rename the library's own template.
+#undef StrDup
 
 #include "core/binding/dll.h"
 

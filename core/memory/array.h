@@ -74,7 +74,8 @@ class cADBlock : public cADBlock_params<T> {
   }
 
   void Release() {
-    WipeMemory(items, count * sizeof(T));
+    // For a PtrArray, T is a pointer and its size the one meant.
+    WipeMemory(items, count * sizeof(T));  // NOLINT(bugprone-sizeof-expression)
     delete[] std::exchange(items, nullptr);
     count = 0;
   }

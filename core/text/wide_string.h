@@ -106,6 +106,9 @@ class cWCS {
   int Unquote(const wchar_t* source = nullptr, int count = kWholeText);
   // The system's text for an error code, followed by the code: "Access denied. (0x5)".
   const wchar_t* SetSystemMessage(DWORD code = kLastError);
+  // The value `name` of the file's version resource; null, with the string empty, when it has
+  // none. Defined with the version resources in services/system.
+  const wchar_t* SetVersionString(const wchar_t* path, const wchar_t* name);
 
   // Appends the source with a backslash escape for each backslash, double quote, tab, carriage
   // return, line feed and backspace, and single quote when asked; the string's own text is
