@@ -1,0 +1,124 @@
+#include "services/language/time_values.h"
+
+#include <string>
+
+#include <gmock/gmock.h>
+
+#include "tests/support/message_boxes.h"
+#include "tests/support/scratch.h"
+
+namespace orvelline {
+namespace {
+
+constexpr uint64_t kUnixEpoch = 116444736000000000ULL;
+
+TEST(TimeValues, CountMillisecondsFrom1970) {
+  TimeMs time = 1;
+  FileTimeToMs(kUnixEpoch, &time);
+  EXPECT_EQ(time, 0u);
+  FILETIME fileTime{};
+  MsToFileTime(0, &fileTime);
+  EXPECT_EQ(uint64_t{fileTime.dwHighDateTime} << 32 | fileTime.dwLowDateTime, kUnixEpoch);
+
+  const SYSTEMTIME moment{2024, 3, 2, 5, 7, 8, 9, 10};
+  const TimeMs ms = SystemTimeToMs(moment);
+  EXPECT_EQ(ms, 1709622489010u);
+  SYSTEMTIME back{};
+  EXPECT_TRUE(MsToSystemTime(ms, &back));
+  EXPECT_EQ(back.wYear, 2024);
+  EXPECT_EQ(back.wMilliseconds, 10);
+  TimeMs out = 0;
+  SystemTimeToMsOut(moment, &out);
+  EXPECT_EQ(out, ms);
+
+  for (const TimeMs special : {kNoTime, kInvalidTime}) {
+    EXPECT_EQ(MsToLocalFileTime(special), special);
+    EXPECT_EQ(LocalFileTimeToMs(special), special);
+  }
+  EXPECT_EQ(LocalFileTimeToMs(MsToLocalFileTime(ms)), ms);
+  const TimeMs now = GetSystemTimeMs();
+  EXPECT_GT(now, ms);
+  EXPECT_LT(GetTickMs(), 600000u);
+}
+
+TEST(TimeValues, BreakDownIntoTheRuntimesSeconds) {
+  const SYSTEMTIME noon{2024, 3, 0, 5, 12, 0, 0, 0};
+  const int64_t seconds = SystemTimeToTime(noon);
+  SYSTEMTIME local{};
+  FILETIME utc{};
+  FILETIME localFile{};
+  MsToFileTime(static_cast<TimeMs>(seconds) * 1000, &utc);
+  FileTimeToLocalFileTime(&utc, &localFile);
+  FileTimeToSystemTime(&localFile, &local);
+  EXPECT_EQ(local.wHour, 12);
+  EXPECT_EQ(local.wDay, 5);
+  EXPECT_EQ(SystemTimeToTime(SYSTEMTIME{1000, 1, 0, 1, 0, 0, 0, 0}), -1);
+}
+
+TEST(DateTexts, FollowTheUsersFormats) {
+  const SYSTEMTIME moment{2024, 3, 2, 5, 7, 8, 9, 10};
+  wchar_t date[100] = {};
+  wchar_t clock[100] = {};
+  GetDateFormatW(LOCALE_USER_DEFAULT, DATE_SHORTDATE, &moment, nullptr, date, 100);
+  GetTimeFormatW(LOCALE_USER_DEFAULT, TIME_NOSECONDS, &moment, nullptr, clock, 100);
+  wchar_t out[256];
+  EXPECT_EQ(std::wstring(FormatDateTime(out, 256, &moment)), std::wstring(date) + L" " + clock);
+  EXPECT_STREQ(FormatDateTimeStatic(&moment), out);
+  EXPECT_STREQ(FormatTimestamp(out, 256, &moment), L"2024/3/5 07:08:09:010");
+  EXPECT_STREQ(FormatTimestamp(nullptr, 0, &moment), L"2024/3/5 07:08:09:010");
+}
+
+TEST(FileDates, AreSixteenCharactersOfLocalTime) {
+  const ScratchFolder folder;
+  const std::wstring path = folder.File(L"file.bin", std::string(1536, 'x'));
+  const HandleHolder file(
+      CreateFileW(path.c_str(), FILE_WRITE_ATTRIBUTES, 0, nullptr, OPEN_EXISTING, 0, nullptr));
+  const SYSTEMTIME written{2023, 11, 0, 24, 18, 30, 0, 0};
+  FILETIME utc{};
+  SystemTimeToFileTime(&written, &utc);
+  ASSERT_TRUE(SetFileTime(file.Get(), nullptr, nullptr, &utc));
+
+  FILETIME local{};
+  SYSTEMTIME shown{};
+  FileTimeToLocalFileTime(&utc, &local);
+  FileTimeToSystemTime(&local, &shown);
+  wchar_t expected[32];
+  swprintf(expected, 32, L"%02d.%02d.%04d %02d:%02d", shown.wDay, shown.wMonth, shown.wYear,
+           shown.wHour, shown.wMinute);
+
+  wchar_t date[32];
+  wchar_t size[32];
+  EXPECT_STREQ(GetFileDateString(path.c_str(), date, 32, size, 32), expected);
+  EXPECT_EQ(std::wstring(date).size(), 16u);
+  EXPECT_STREQ(size, L"1.5 KB");
+  char dateA[8];
+  char sizeA[32];
+  GetFileDateStringA(ToUtf8(path).c_str(), dateA, 8, sizeA, 32);
+  EXPECT_EQ(std::string(dateA), ToUtf8(expected).substr(0, 7));
+  EXPECT_STREQ(sizeA, "1.5 KB");
+
+  wchar_t text[256];
+  wchar_t whole[256];
+  EXPECT_STREQ(GetFileTimeText(text, 256, path.c_str()), FileTimeToText(whole, 256, utc));
+  EXPECT_STREQ(GetFileTimeText(text, 256, folder.Path(L"missing").c_str()), L"");
+}
+
+TEST(FileDates, OfAMissingFileAreUndefinedAndReported) {
+  const ScratchFolder folder;
+  const std::wstring path = folder.Path(L"missing.txt");
+  MessageBoxes boxes;
+  wchar_t date[32];
+  wchar_t size[4];
+  EXPECT_STREQ(GetFileDateString(path.c_str(), date, 32, size, 4), L"Undefined");
+  EXPECT_STREQ(size, L"Und");
+  char dateA[32];
+  GetFileDateStringA(ToUtf8(path).c_str(), dateA, 32, nullptr, 0);
+  EXPECT_STREQ(dateA, "Undefined");
+  ASSERT_EQ(boxes.Shown().size(), 2u);
+  EXPECT_EQ(boxes.Shown()[0].caption, L"Error in reading file");
+  EXPECT_EQ(boxes.Shown()[0].text, L"File '" + path + L"'\ndoes not exist or access is denied.");
+  EXPECT_EQ(boxes.Shown()[1].text, L"File '" + path + L"'\ndoes not exist or access is denied");
+}
+
+}  // namespace
+}  // namespace orvelline

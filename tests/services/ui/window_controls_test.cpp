@@ -1,0 +1,302 @@
+#include "services/ui/window_controls.h"
+
+#include <commctrl.h>
+
+#include <string>
+#include <vector>
+
+#include <gmock/gmock.h>
+
+#include "core/memory/owned.h"
+#include "tests/support/import_patch.h"
+#include "tests/support/message_boxes.h"
+
+namespace orvelline {
+namespace {
+
+using testing::ElementsAre;
+
+constexpr int kItem = 10;
+
+// A top-level window with controls in it, destroyed with them.
+class WindowTest : public testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    const INITCOMMONCONTROLSEX classes{sizeof(INITCOMMONCONTROLSEX), ICC_USEREX_CLASSES |
+                                                                         ICC_LISTVIEW_CLASSES |
+                                                                         ICC_TREEVIEW_CLASSES};
+    InitCommonControlsEx(&classes);
+  }
+
+  ~WindowTest() override { DestroyWindow(window); }
+
+  HWND Control(const wchar_t* windowClass, const wchar_t* text, int id = kItem, DWORD style = 0) {
+    return CreateWindowExW(0, windowClass, text, WS_CHILD | style, 0, 0, 200, 100, window,
+                           reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), nullptr, nullptr);
+  }
+
+  HWND window = CreateWindowExW(0, L"STATIC", L"Owner", WS_OVERLAPPED, 0, 0, 300, 200, nullptr,
+                                nullptr, nullptr, nullptr);
+};
+
+TEST_F(WindowTest, TextsAreReadWholeOrCutWithATerminator) {
+  cWCS text(L"old");
+  EXPECT_STREQ(GetWindowTextWCS(text, window), L"Owner");
+  EXPECT_EQ(text.Length(), 5);
+  EXPECT_STREQ(GetWindowTextPtr(text, Control(L"STATIC", L"", 11)), L"");
+  EXPECT_EQ(text.Length(), 0);
+  wchar_t buffer[3] = {L'#', L'#', L'#'};
+  EXPECT_EQ(WindowGetText(window, buffer, 3), 2);
+
+  Control(L"EDIT", L"A long text");
+  std::fill(std::begin(buffer), std::end(buffer), L'#');
+  EXPECT_EQ(GetDlgItemTextSafe(window, kItem, buffer, 0), 0);
+  EXPECT_EQ(buffer[0], L'#');
+  GetDlgItemTextSafe(window, kItem, buffer, 3);
+  EXPECT_STREQ(buffer, L"A ");
+}
+
+TEST_F(WindowTest, ATemplateItemTakesItsValueOnlyOnce) {
+  Control(L"STATIC", L"Size: %s");
+  EXPECT_TRUE(SetDlgItemTextFmt(window, kItem, L"12 KB"));
+  EXPECT_EQ(TextOf(GetDlgItem(window, kItem)), L"Size: 12 KB");
+  SetDlgItemTextFmt(window, kItem, L"13 KB");
+  EXPECT_EQ(TextOf(GetDlgItem(window, kItem)), L"13 KB");
+  SetDlgItemTextMbs(window, kItem, nullptr);
+  EXPECT_EQ(TextOf(GetDlgItem(window, kItem)), L"");
+  SetDlgItemTextMbs(window, kItem, "caf\xC3\xA9");
+  EXPECT_EQ(TextOf(GetDlgItem(window, kItem)), L"café");
+}
+
+TEST_F(WindowTest, AValueWithPercentSignsNeverBecomesAFormat) {
+  HWND item = Control(L"STATIC", L"Done: %s");
+  // Each of these left in the item would make the formatter read arguments that are not there.
+  for (const wchar_t* value : {L"%s%s%s%s", L"100%", L"%d %I64d %P", L"%9", L"%%"}) {
+    SetWindowTextW(item, value);
+    EXPECT_TRUE(SetDlgItemTextFmt(window, kItem, L"value"));
+    EXPECT_EQ(TextOf(item), L"value") << testing::PrintToString(std::wstring(value));
+  }
+  SetWindowTextW(item, L"%1 (%1), 50%%");
+  SetDlgItemTextFmt(window, kItem, L"x");
+  EXPECT_EQ(TextOf(item), L"x (x), 50%");
+}
+
+TEST_F(WindowTest, CheckBoxesAnswerThroughTheOwnersItems) {
+  Control(L"BUTTON", L"Check", kItem, BS_AUTOCHECKBOX);
+  AppContext context;
+  context.ownerWindow = window;
+  EXPECT_TRUE(CheckDlgItem(window, kItem, BST_CHECKED));
+  EXPECT_TRUE(IsDlgItemChecked(context, kItem));
+  CheckDlgItem(window, kItem, BST_UNCHECKED);
+  EXPECT_FALSE(IsDlgItemChecked(context, kItem));
+  EXPECT_FALSE(CheckDlgItem(window, 99, BST_CHECKED));
+}
+
+TEST(Menus, KeepTheirStatesWhenTheirTextChanges) {
+  const MenuHolder menu(CreatePopupMenu());
+  AppendMenuW(menu.Get(), MF_STRING | MF_CHECKED | MF_GRAYED, 41, L"First");
+  AppendMenuW(menu.Get(), MF_STRING, 42, L"Second");
+  MENUITEMINFOW data{};
+  data.cbSize = sizeof data;
+  data.fMask = MIIM_DATA;
+  data.dwItemData = 0x1234;
+  SetMenuItemInfoW(menu.Get(), 42, FALSE, &data);
+
+  EXPECT_EQ(GetMenuItemData(menu.Get(), 1, true), 0x1234u);
+  EXPECT_EQ(GetMenuItemData(menu.Get(), 99, false), 0u);
+  EXPECT_TRUE(SetMenuItemText(menu.Get(), 0, true, L"Renamed"));
+  wchar_t text[32] = {};
+  EXPECT_TRUE(GetMenuItemText(menu.Get(), 41, false, text, 32));
+  EXPECT_STREQ(text, L"Renamed");
+  EXPECT_EQ(GetMenuState(menu.Get(), 41, MF_BYCOMMAND) & (MF_CHECKED | MF_GRAYED),
+            static_cast<UINT>(MF_CHECKED | MF_GRAYED));
+}
+
+TEST_F(WindowTest, ExtendedComboBoxItemsAppendPastTheEnd) {
+  HWND combo = Control(WC_COMBOBOXEXW, L"", kItem, CBS_DROPDOWNLIST);
+  EXPECT_EQ(ComboExInsertItem(combo, -1, L"one", 0), 0);
+  EXPECT_EQ(ComboExInsertItem(combo, -1, L"two", 2), 1);
+  EXPECT_EQ(ComboExSetItem(combo, 2, L"three", 0), 2);
+  EXPECT_NE(ComboExSetItem(combo, 0, L"first", 0), 0);
+  wchar_t text[16] = {};
+  ComboExGetItemText(combo, 0, text, 16);
+  EXPECT_STREQ(text, L"first");
+  SendMessageW(combo, CB_SETCURSEL, 2, 0);
+  ComboExGetSelText(combo, text, 16);
+  EXPECT_STREQ(text, L"three");
+  COMBOBOXEXITEMW item{};
+  item.mask = CBEIF_INDENT;
+  item.iItem = 1;
+  SendMessageW(combo, CBEM_GETITEMW, 0, reinterpret_cast<LPARAM>(&item));
+  EXPECT_EQ(item.iIndent, 2);
+}
+
+TEST_F(WindowTest, ListViewItemsKeepTextsAndParameters) {
+  HWND list = Control(WC_LISTVIEWW, L"", kItem, LVS_REPORT);
+  LVCOLUMNW column{};
+  column.mask = LVCF_WIDTH;
+  column.cx = 100;
+  SendMessageW(list, LVM_INSERTCOLUMNW, 0, reinterpret_cast<LPARAM>(&column));
+  SendMessageW(list, LVM_INSERTCOLUMNW, 1, reinterpret_cast<LPARAM>(&column));
+  LVITEMW item{};
+  item.mask = LVIF_TEXT;
+  item.pszText = const_cast<wchar_t*>(L"name");
+  SendMessageW(list, LVM_INSERTITEMW, 0, reinterpret_cast<LPARAM>(&item));
+
+  EXPECT_TRUE(ListSetItemText(list, 0, 1, L"value"));
+  EXPECT_TRUE(ListSetItemParam(list, 0, 77));
+  wchar_t text[16] = {};
+  EXPECT_EQ(ListGetItemText(list, 0, 1, text, 16), 5);
+  EXPECT_STREQ(text, L"value");
+  EXPECT_EQ(ListGetItemParam(list, 0), 77);
+  EXPECT_EQ(ListGetItemParam(list, 5), 0);
+}
+
+TEST_F(WindowTest, TreeViewItemsKeepTheirImagesUnlessAsked) {
+  HWND tree = Control(WC_TREEVIEWW, L"");
+  TVINSERTSTRUCTW insert{};
+  insert.hInsertAfter = TVI_LAST;
+  insert.item.mask = TVIF_TEXT | TVIF_IMAGE | TVIF_SELECTEDIMAGE;
+  insert.item.pszText = const_cast<wchar_t*>(L"node");
+  insert.item.iImage = 3;
+  insert.item.iSelectedImage = 4;
+  auto* node = reinterpret_cast<HTREEITEM>(
+      SendMessageW(tree, TVM_INSERTITEMW, 0, reinterpret_cast<LPARAM>(&insert)));
+
+  EXPECT_TRUE(TreeSetItemParam(tree, node, 55, kKeepImage, kKeepImage));
+  EXPECT_EQ(TreeGetItemParam(tree, node), 55);
+  TVITEMW images{};
+  images.mask = TVIF_IMAGE | TVIF_SELECTEDIMAGE;
+  images.hItem = node;
+  SendMessageW(tree, TVM_GETITEMW, 0, reinterpret_cast<LPARAM>(&images));
+  EXPECT_EQ(images.iImage, 3);
+  EXPECT_EQ(images.iSelectedImage, 4);
+  TreeSetItemParam(tree, node, 56, 6, kKeepImage);
+  SendMessageW(tree, TVM_GETITEMW, 0, reinterpret_cast<LPARAM>(&images));
+  EXPECT_EQ(images.iImage, 6);
+  EXPECT_EQ(images.iSelectedImage, 4);
+
+  EXPECT_TRUE(TreeSetItemText(tree, node, L"renamed"));
+  wchar_t text[16] = {};
+  TreeGetItemText(tree, node, text, 16);
+  EXPECT_STREQ(text, L"renamed");
+  wchar_t root[5] = {};
+  EXPECT_EQ(TreeGetItemText(nullptr, TVI_ROOT, root, 5), 1);
+  EXPECT_STREQ(root, L"TVI_");
+}
+
+TEST(MouseClicks, AreLeftOrRightPressesAnywhereInAWindow) {
+  for (UINT message :
+       {WM_LBUTTONDOWN, WM_LBUTTONDBLCLK, WM_RBUTTONDOWN, WM_RBUTTONDBLCLK, WM_NCLBUTTONDOWN,
+        WM_NCLBUTTONDBLCLK, WM_NCRBUTTONDOWN, WM_NCRBUTTONDBLCLK}) {
+    EXPECT_TRUE(IsMouseClickMessage(message)) << message;
+  }
+  for (UINT message :
+       {WM_LBUTTONUP, WM_MBUTTONDOWN, WM_XBUTTONDOWN, WM_NCRBUTTONUP, WM_MOUSEMOVE}) {
+    EXPECT_FALSE(IsMouseClickMessage(message)) << message;
+  }
+}
+
+// Answers WM_PRINT by filling what it is given, and records the messages it gets.
+std::vector<UINT> g_printMessages;
+LRESULT CALLBACK Printable(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message == WM_PRINT) {
+    g_printMessages.push_back(message);
+    RECT all{0, 0, 40, 40};
+    FillRect(reinterpret_cast<HDC>(wParam), &all, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
+    return 0;
+  }
+  return DefWindowProcW(window, message, wParam, lParam);
+}
+
+TEST(PrintWindowTo, PaintsTheWindowDirectlyOrThroughABitmap) {
+  static_assert(WM_PRINT == 0x317);
+  WNDCLASSW windowClass{};
+  windowClass.lpfnWndProc = Printable;
+  windowClass.lpszClassName = L"Printable";
+  RegisterClassW(&windowClass);
+  HWND window = CreateWindowExW(0, L"Printable", L"", WS_POPUP, 0, 0, 40, 40, nullptr, nullptr,
+                                nullptr, nullptr);
+  HDC screen = GetDC(nullptr);
+  const MemoryDcHolder target(CreateCompatibleDC(screen));
+  const BitmapHolder bitmap(CreateCompatibleBitmap(screen, 40, 40));
+  ReleaseDC(nullptr, screen);
+  SelectObject(target.Get(), bitmap.Get());
+  PatBlt(target.Get(), 0, 0, 40, 40, WHITENESS);
+
+  EXPECT_TRUE(PrintWindowTo(target.Get(), 0, 0, window, 0, 0, -1, -1));
+  EXPECT_EQ(GetPixel(target.Get(), 5, 5), RGB(0, 0, 0));
+  PatBlt(target.Get(), 0, 0, 40, 40, WHITENESS);
+  EXPECT_TRUE(PrintWindowTo(target.Get(), 20, 20, window, 0, 0, 10, 10));
+  EXPECT_EQ(GetPixel(target.Get(), 25, 25), RGB(0, 0, 0));
+  EXPECT_EQ(GetPixel(target.Get(), 5, 5), RGB(255, 255, 255));
+  EXPECT_EQ(g_printMessages.size(), 2u);
+  DestroyWindow(window);
+}
+
+TEST_F(WindowTest, TextWidthsGrowWithTheText) {
+  EXPECT_EQ(GetTextWidth(window, L""), 0);
+  EXPECT_GT(GetTextWidth(window, L"WWWW"), GetTextWidth(window, L"W"));
+}
+
+TEST(WaitCursor, PutsTheOldCursorBack) {
+  HCURSOR arrow = LoadCursorW(nullptr, IDC_ARROW);
+  SetCursor(arrow);
+  {
+    WaitCursor wait;
+    SetCursorKeepOld(wait, IDC_WAIT);
+    EXPECT_EQ(GetCursor(), LoadCursorW(nullptr, IDC_WAIT));
+    EXPECT_EQ(wait.previousCursor, arrow);
+  }
+  EXPECT_EQ(GetCursor(), arrow);
+}
+
+bool RefuseSecond(HWND, void* context) {
+  return ++*static_cast<int*>(context) < 2;
+}
+
+TEST(TopLevelWindows, AreFoundByTheStartOfTheirTitle) {
+  // Other test processes share the desktop.
+  const std::wstring prefix = L"Prefix-" + std::to_wstring(GetCurrentProcessId());
+  std::vector<HWND> windows;
+  for (const std::wstring& title : {prefix + L" one", prefix + L" two", L"x" + prefix}) {
+    windows.push_back(CreateWindowExW(0, L"STATIC", title.c_str(), WS_OVERLAPPED, 0, 0, 10, 10,
+                                      nullptr, nullptr, nullptr, nullptr));
+  }
+  EXPECT_EQ(ForEachWindowWithTitlePrefix(prefix.c_str(), nullptr, nullptr, nullptr), 2);
+  EXPECT_EQ(ForEachWindowWithTitlePrefix(prefix.c_str(), nullptr, nullptr, "Static"), 2);
+  EXPECT_EQ(ForEachWindowWithTitlePrefix(prefix.c_str(), nullptr, nullptr, "Button"), 0);
+  int calls = 0;
+  EXPECT_EQ(ForEachWindowWithTitlePrefix(prefix.c_str(), RefuseSecond, &calls, nullptr), -1);
+  EXPECT_EQ(calls, 2);
+  for (HWND window : windows) DestroyWindow(window);
+}
+
+TEST(ProcessLayout, IsReadAndSetAtRunTime) {
+  EXPECT_FALSE(IsRtlLayout());
+  EXPECT_TRUE(CallSetProcessDefaultLayout(1));
+  DWORD layout = 0;
+  EXPECT_TRUE(CallGetProcessDefaultLayout(&layout));
+  EXPECT_EQ(layout, static_cast<DWORD>(LAYOUT_RTL));
+  EXPECT_TRUE(IsRtlLayout());
+  EXPECT_TRUE(CallSetProcessDefaultLayout(0));
+  EXPECT_FALSE(IsRtlLayout());
+}
+
+TEST(ProcessLayout, IsUnknownWithoutTheFunction) {
+  const HiddenExport hidden(ThisProgram(), "GetProcessDefaultLayout");
+  DWORD layout = 7;
+  EXPECT_FALSE(CallGetProcessDefaultLayout(&layout));
+  EXPECT_FALSE(IsRtlLayout());
+}
+
+TEST(Messages, AreCutTo32Bits) {
+  HWND edit = CreateWindowExW(0, L"EDIT", L"abc", WS_OVERLAPPED, 0, 0, 10, 10, nullptr, nullptr,
+                              nullptr, nullptr);
+  EXPECT_EQ(SendMessageInt(edit, WM_GETTEXTLENGTH, 0, 0), 3);
+  EXPECT_EQ(SendMessageInt2(edit, nullptr, WM_GETTEXTLENGTH, 0, 0), 3);
+  DestroyWindow(edit);
+}
+
+}  // namespace
+}  // namespace orvelline
