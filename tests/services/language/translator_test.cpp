@@ -87,6 +87,37 @@ TEST_F(TranslatorTest, FindsLanguageFilesUnderTheProductsBaseName) {
   EXPECT_STREQ(found, L"");
 }
 
+TEST_F(TranslatorTest, FallsBackToTheMakersFirstProduct) {
+  folder.File(L"Unknown.txt", LanguageFile(L"french.txt"));
+  SetFolder(L"Alpha", folder.Path());
+  wchar_t found[MAX_PATH] = {};
+  EXPECT_TRUE(FindLanguageFile(L"Unknown", nullptr, found));
+  EXPECT_EQ(std::wstring(found), folder.Path(L"Unknown.txt"));
+  EXPECT_STREQ(GetFirstMakerSubkey(), L"Alpha");
+  // A program's name gives up before that.
+  EXPECT_FALSE(FindLanguageFile(L"Unknown.exe", nullptr, found));
+}
+
+TEST_F(TranslatorTest, InitialisesForTheHostProgramAndItsModules) {
+  // The DLL lies beside the test program, where the translator looks for it without a folder.
+  folder.File(L"language_tests.exe.txt", LanguageFile(L"french.txt"));
+  SetFolder(L"language_tests", folder.Path());
+  EXPECT_TRUE(translator.InitFromModule(nullptr));
+  EXPECT_EQ(g_translator.load(), &translator);
+  EXPECT_EQ(translator.LanguagePath(), folder.Path(L"language_tests.exe.txt"));
+  EXPECT_EQ(std::wstring(translator.getPath()), BuiltFile(L"vocaset2.dll"));
+}
+
+cTranslateDll* g_attached = nullptr;
+
+TEST_F(TranslatorTest, LinksItselfToAModuleThatAsksForIt) {
+  EXPECT_FALSE(translator.Link(ThisProgram()));
+  ASSERT_TRUE(InitWith(L"Orvelline.txt", LanguageFile(L"french.txt")));
+  EXPECT_TRUE(translator.Link(ThisProgram()));
+  EXPECT_EQ(g_attached, &translator);
+  EXPECT_FALSE(translator.Link(GetModuleHandleW(L"kernel32.dll")));
+}
+
 TEST_F(TranslatorTest, AnEmptyLanguageFileLeavesTextsUntranslated) {
   EXPECT_FALSE(InitWith(L"Orvelline.txt", ""));
   EXPECT_EQ(translator.getLastError(), CDll::kNotLoaded);
@@ -235,3 +266,8 @@ TEST(TranslatorSingleton, IsOneObjectThatStartsUnbound) {
 
 }  // namespace
 }  // namespace orvelline
+
+// What a module exports to be handed the translator.
+extern "C" __declspec(dllexport) void AttachLinguist(orvelline::cTranslateDll* translator) {
+  orvelline::g_attached = translator;
+}

@@ -14,6 +14,7 @@
 #include "core/text/bounded_text.h"
 #include "tests/support/child.h"
 #include "tests/support/import_patch.h"
+#include "tests/support/tokens.h"
 
 // The headers declare it only for a build that asks for the NT-only functions.
 extern "C" BOOL WINAPI EndTask(HWND window, BOOL shutDown, BOOL force);
@@ -179,17 +180,6 @@ DWORD WINAPI AnswerWhetherImpersonating(void* ran) {
   const bool impersonating = OpenThreadToken(GetCurrentThread(), TOKEN_QUERY, TRUE, &token);
   if (token) CloseHandle(token);
   return impersonating ? 1 : 0;
-}
-
-HandleHolder ImpersonationToken() {
-  HandleHolder own;
-  Require(OpenProcessToken(GetCurrentProcess(), TOKEN_DUPLICATE | TOKEN_QUERY, own.Put()),
-          "opening the process token");
-  HandleHolder token;
-  Require(DuplicateTokenEx(own.Get(), TOKEN_ALL_ACCESS, nullptr, SecurityImpersonation,
-                           TokenImpersonation, token.Put()),
-          "duplicating the token");
-  return token;
 }
 
 TEST(RunThread, WaitsInSlicesOrHandsTheThreadOver) {

@@ -4,10 +4,10 @@
 //   sleep:MS       sleeps
 //   threads:N      runs with N threads in all until it ends
 //   echo           writes its command line, then all of its standard input, to standard output
-//   inherits:H     fails with exit code 9 unless H (hexadecimal) is a handle that it inherited
-//   window:TITLE   shows a window of the class "OrvellineChild" and runs until it is destroyed
-//   lateclose:MS   the window then closes MS milliseconds after it is asked to
-//   wait           runs until it is ended
+//   signal:H       sets the event whose handle is H (hexadecimal), if it inherited one by that
+//   value window:TITLE   shows a window of the class "OrvellineChild" and runs until it is
+//   destroyed lateclose:MS   the window then closes MS milliseconds after it is asked to wait runs
+//   until it is ended
 #include <windows.h>
 
 #include <cstdlib>
@@ -94,10 +94,8 @@ int wmain(int argc, wchar_t** argv) {
         CloseHandle(CreateThread(nullptr, 0, SleepForever, nullptr, 0, nullptr));
     } else if (word == L"echo") {
       Echo();
-    } else if (word == L"inherits") {
-      const auto handle = reinterpret_cast<HANDLE>(std::wcstoull(value, nullptr, 16));
-      DWORD flags = 0;
-      if (!GetHandleInformation(handle, &flags)) exitCode = 9;
+    } else if (word == L"signal") {
+      SetEvent(reinterpret_cast<HANDLE>(std::wcstoull(value, nullptr, 16)));
     } else if (word == L"lateclose") {
       g_closeDelay = static_cast<DWORD>(_wtoi(value));
     } else if (word == L"window") {

@@ -1,0 +1,264 @@
+#include "services/process/process_starter.h"
+
+#include <shellapi.h>
+
+#include <algorithm>
+#include <utility>
+
+#include "core/binding/sys_dll.h"
+#include "core/memory/owned.h"
+#include "core/text/wide_string.h"
+#include "services/language/time_values.h"
+#include "services/process/process_threads.h"
+#include "services/system/registry.h"
+#include "services/ui/window_controls.h"
+
+namespace orvelline {
+namespace {
+
+constexpr int kProgramRoom = 520;
+constexpr DWORD kWaitSliceMs = 1000;
+constexpr UINT kFlashCount = 3;
+constexpr DWORD kFlashRateMs = 300;
+constexpr wchar_t kPolicyKey[] = L"SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Policies\\System";
+
+// The records as the shell and the kernel read them.
+static_assert(sizeof(SHELLEXECUTEINFOW) == 112);
+static_assert(sizeof(STARTUPINFOW) == 104);
+static_assert(sizeof(FLASHWINFO) == 32);
+
+// -2 until the first read, then the stored value, or -1 when it could not be read.
+int g_uacEnabled = -2;
+
+bool IsNtFamily() {
+  return GetVersion() < 0x80000000;
+}
+
+// The program part of a command line and where its parameters begin (null for none).
+bool SplitCommandLine(const wchar_t* line, wchar_t (&program)[kProgramRoom],
+                      const wchar_t*& parameters) {
+  const wchar_t* start = line;
+  const wchar_t* end = nullptr;
+  if (*start == L'"') {
+    ++start;
+    end = wcschr(start, L'"');
+    if (!end) return false;
+  } else {
+    end = start + wcscspn(start, L" ");
+  }
+  if (end - start >= kProgramRoom) return false;
+  std::copy(start, end, program);
+  program[end - start] = 0;
+  const wchar_t* rest = *end ? end + 1 : end;
+  while (*rest == L' ') ++rest;
+  parameters = *rest ? rest : nullptr;
+  return true;
+}
+
+// Starts the command line as the caller's own user; the thread and ids go where asked.
+HANDLE StartDirectly(const wchar_t* commandLine, const RunOptions& options, const wchar_t* folder,
+                     DWORD& result, DWORD& processId) {
+  STARTUPINFOW startup{};
+  startup.cb = sizeof startup;
+  startup.dwFlags = STARTF_USESHOWWINDOW;
+  startup.wShowWindow = options.hidden ? SW_HIDE : SW_SHOW;
+  const bool redirected = options.output || options.input;
+  if (redirected) {
+    startup.dwFlags |= STARTF_USESTDHANDLES;
+    startup.hStdOutput = options.output;
+    startup.hStdError = options.output;
+    startup.hStdInput = options.input;
+    for (HANDLE handle : {options.output, options.input}) {
+      if (handle) SetHandleInformation(handle, HANDLE_FLAG_INHERIT, HANDLE_FLAG_INHERIT);
+    }
+  }
+  DWORD flags = (IsNtFamily() ? CREATE_SHARED_WOW_VDM : CREATE_NEW_CONSOLE) | options.creationFlags;
+  if (options.token) flags |= CREATE_SUSPENDED;
+
+  cWCS line(commandLine);  // CreateProcessW may write into its command line.
+  PROCESS_INFORMATION started{};
+  if (!CreateProcessW(nullptr, line.Data(), nullptr, nullptr, redirected, flags, nullptr, folder,
+                      &startup, &started)) {
+    result = GetLastError();
+    return kRunFailed;
+  }
+  HandleHolder process(started.hProcess);
+  HandleHolder thread(started.hThread);
+  if (options.token) {
+    if (!SetThreadToken(&started.hThread, options.token)) {
+      result = GetLastError();
+      // Left suspended it would never end; it has run no code of its own yet.
+      TerminateProcess(process.Get(), result);
+      return kRunFailed;
+    }
+    if (!(options.creationFlags & CREATE_SUSPENDED)) ResumeThread(thread.Get());
+  }
+  processId = started.dwProcessId;
+  if (options.processId) *options.processId = started.dwProcessId;
+  if (options.threadId) *options.threadId = started.dwThreadId;
+  if (options.thread) *options.thread = thread.Detach();
+  return process.Detach();
+}
+
+// The program's window, brought to the top and flashed so that the user sees what is waited for.
+HWND ShowWaitedForWindow(DWORD processId) {
+  const HWND window = FindProcessWindow(processId);
+  if (!window) return nullptr;
+  SetWindowPos(window, HWND_TOP, 0, 0, 0, 0, SWP_NOSIZE | SWP_NOMOVE | SWP_SHOWWINDOW);
+  FLASHWINFO flash{sizeof flash, window, FLASHW_ALL, kFlashCount, kFlashRateMs};
+  FlashWindowEx(&flash);
+  return window;
+}
+
+}  // namespace
+
+HANDLE RunProcess(const wchar_t* commandLine, const RunOptions& options) {
+  const wchar_t* folder = options.folder && *options.folder ? options.folder : nullptr;
+  if (options.thread) *options.thread = nullptr;
+  DWORD unwanted = 0;
+  DWORD& result = options.result ? *options.result : unwanted;
+
+  HANDLE process = nullptr;
+  DWORD processId = 0;
+  if (options.elevate && !CanOpenSCManager()) {
+    if (!IsUacEnabled()) {
+      result = kCannotElevate;
+      return nullptr;
+    }
+    intptr_t error = -1;
+    if (!RunElevatedCommandLine(options.owner, commandLine, folder, &process, &error)) {
+      result = static_cast<DWORD>(error);
+      return kRunFailed;
+    }
+  } else {
+    process = StartDirectly(commandLine, options, folder, result, processId);
+    if (process == kRunFailed) return kRunFailed;
+  }
+
+  if (options.wait == Wait::kNone) return process;
+  if (options.wait == Wait::kDrainingMessages) {
+    WaitProcessWithMessages(process, processId);
+  } else {
+    WaitForSingleObject(process, INFINITE);
+  }
+  GetExitCodeProcess(process, &result);
+  CloseHandle(process);
+  return process;
+}
+
+bool CanOpenSCManager() {
+  static const bool isNt = IsNtFamily();
+  if (!isNt) return true;
+  cAdvAPI advanced;
+  if (!advanced.Load(SearchOrder::kStandard, "advapi32.dll", "OpenSCManagerW", Report::kSilent)) {
+    return false;
+  }
+  advanced.scManager =
+      ProcAs<decltype(OpenSCManagerW)>(advanced.getProc())(nullptr, nullptr, SC_MANAGER_ALL_ACCESS);
+  if (!advanced.scManager) return false;
+  if (const FARPROC close = advanced.FindProc("CloseServiceHandle", Report::kSilent)) {
+    ProcAs<decltype(CloseServiceHandle)>(close)(advanced.scManager);
+  }
+  advanced.scManager = nullptr;
+  return true;
+}
+
+bool IsUacEnabled(bool reread) {
+  if (g_uacEnabled == -2 || reread) {
+    DWORD value = 0;
+    DWORD size = sizeof value;
+    g_uacEnabled = RegReadValueOpts(HKEY_LOCAL_MACHINE, kPolicyKey, L"EnableLUA", 0, nullptr,
+                                    &value, &size) == ERROR_SUCCESS
+                       ? static_cast<int>(value)
+                       : -1;
+  }
+  return g_uacEnabled == 1;
+}
+
+bool RunElevatedCommandLine(HWND owner, const wchar_t* commandLine, const wchar_t* folder,
+                            HANDLE* process, intptr_t* result) {
+  wchar_t program[kProgramRoom];
+  const wchar_t* parameters = nullptr;
+  if (!SplitCommandLine(commandLine, program, parameters)) return false;
+  return RunElevated(owner, program, parameters, folder, process, result);
+}
+
+bool RunElevated(HWND owner, const wchar_t* program, const wchar_t* parameters,
+                 const wchar_t* folder, HANDLE* process, intptr_t* result) {
+  return RunShellExecute(owner, L"runas", program, parameters, folder, process, result);
+}
+
+bool RunShellExecute(HWND owner, const wchar_t* verb, const wchar_t* file,
+                     const wchar_t* parameters, const wchar_t* folder, HANDLE* process,
+                     intptr_t* result) {
+  SHELLEXECUTEINFOW info{};
+  info.cbSize = sizeof info;
+  info.fMask = process ? SEE_MASK_NOCLOSEPROCESS : 0;
+  info.hwnd = owner;
+  info.lpVerb = verb;
+  info.lpFile = file;
+  info.lpParameters = parameters;
+  info.lpDirectory = folder;
+  info.nShow = SW_SHOWNORMAL;
+  if (!ShellExecuteExW(&info)) {
+    if (result) *result = static_cast<intptr_t>(GetLastError());
+    return false;
+  }
+  if (process) *process = info.hProcess;
+  const auto instance = reinterpret_cast<intptr_t>(info.hInstApp);
+  if (result) *result = instance;
+  return instance > 32;
+}
+
+int WaitProcessWithMessages(HANDLE process, DWORD processId) {
+  if (processId == 0) processId = GetProcessId(process);
+  HWND programWindow = nullptr;
+  DWORD waited = WaitForSingleObject(process, kWaitSliceMs);
+  while (waited == WAIT_TIMEOUT) {
+    bool clicked = false;
+    MSG message;
+    // The caller's messages are taken off its queue and dropped: it is not to react while the
+    // program runs, only to notice that the user wants it.
+    while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) {
+      if (message.message == WM_QUIT) {
+        if (programWindow) {
+          PostMessageA(programWindow, WM_QUIT, message.wParam, message.lParam);
+        }
+        PostQuitMessage(static_cast<int>(message.wParam));
+        return 0;
+      }
+      if (message.message == WM_SETFOCUS || IsMouseClickMessage(message.message)) clicked = true;
+      DWORD exitCode = STILL_ACTIVE;
+      if (GetExitCodeProcess(process, &exitCode) && exitCode != STILL_ACTIVE) return 1;
+    }
+    if (clicked && !programWindow) programWindow = ShowWaitedForWindow(processId);
+    waited = WaitForSingleObject(process, kWaitSliceMs);
+  }
+  return 1;
+}
+
+uint64_t PumpMessagesFor(const MessagePumpContext& context, DWORD milliseconds) {
+  const uint64_t deadline = GetTickMs() + milliseconds;
+  for (;;) {
+    const HWND window = IsWindow(context.window) ? context.window : nullptr;
+    MSG message;
+    while (PeekMessageA(&message, window, 0, 0, PM_REMOVE)) {
+      TranslateMessage(&message);
+      DispatchMessageW(&message);
+      const uint64_t now = GetTickMs();
+      if (now >= deadline) return now;
+    }
+    const uint64_t now = GetTickMs();
+    if (now >= deadline) return now;
+    Sleep(1);
+  }
+}
+
+DWORD ResumeThreadById(DWORD threadId) {
+  const HandleHolder thread(OpenThread(THREAD_SUSPEND_RESUME, FALSE, threadId));
+  if (!thread) return GetLastError();
+  if (ResumeThread(thread.Get()) == static_cast<DWORD>(-1)) return GetLastError();
+  return 0;
+}
+
+}  // namespace orvelline
