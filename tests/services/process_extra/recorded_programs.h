@@ -18,6 +18,7 @@ class RecordedPrograms {
     SetEnvironmentVariableW(L"RECORDER_LOG", LogPath().c_str());
     SetEnvironmentVariableW(L"RECORDER_ECHO", nullptr);
     SetEnvironmentVariableW(L"RECORDER_EXIT", nullptr);
+    SetEnvironmentVariableW(L"RECORDER_SLEEP", nullptr);
   }
   RecordedPrograms(const RecordedPrograms&) = delete;
   RecordedPrograms& operator=(const RecordedPrograms&) = delete;
@@ -30,6 +31,13 @@ class RecordedPrograms {
     return path;
   }
   const std::wstring& Folder() const { return folder.Path(); }
+
+  // Starts() once `expected` starts are in, or after five seconds, for programs started without
+  // a wait.
+  std::vector<std::vector<std::wstring>> StartsAfter(size_t expected) const {
+    for (int i = 0; i < 100 && Starts().size() < expected; ++i) Sleep(50);
+    return Starts();
+  }
 
   // One entry per start: the program's file name, then its arguments.
   std::vector<std::vector<std::wstring>> Starts() const {

@@ -3,6 +3,7 @@
 //   RECORDER_LOG=PATH    appends a line to the file: its own file name and then each argument as
 //                        CommandLineToArgvW splits its command line, separated by tabs, in UTF-8
 //   RECORDER_ECHO=1      copies all of its standard input to its standard output
+//   RECORDER_SLEEP=MS    then sleeps
 //   RECORDER_EXIT=N      the exit code (0 without it)
 #include <windows.h>
 
@@ -60,6 +61,8 @@ int wmain() {
   const std::wstring logPath = Variable(L"RECORDER_LOG");
   if (!logPath.empty()) Record(logPath);
   if (!Variable(L"RECORDER_ECHO").empty()) Echo();
+  const std::wstring sleep = Variable(L"RECORDER_SLEEP");
+  if (!sleep.empty()) Sleep(static_cast<DWORD>(_wtoi(sleep.c_str())));
   const std::wstring exitCode = Variable(L"RECORDER_EXIT");
   return exitCode.empty() ? 0 : _wtoi(exitCode.c_str());
 }

@@ -1,0 +1,95 @@
+#include "services/process/non_elevated.h"
+
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "tests/services/process_extra/recorded_programs.h"
+
+namespace orvelline {
+namespace {
+
+using Arguments = std::vector<std::wstring>;
+
+TEST(NonElevated, RunsThroughATemporaryTaskOfTheSystemsScheduler) {
+  const RecordedPrograms programs;
+  programs.Add(L"schtasks.exe");
+  const auto folder = SystemFolderAt(programs.Folder());
+  SetEnvironmentVariableW(L"RECORDER_EXIT", L"5");
+  const std::wstring program = L"C:\\Program Files\\Tool\\tool.exe";
+  DWORD exitCode = 0;
+  ASSERT_TRUE(RunNonElevated(program.c_str(), L"-m \"a b\" C:\\dir", nullptr, 10000, &exitCode));
+  EXPECT_EQ(exitCode, 5u);
+
+  const std::wstring task = L"\"" + program + L"\" -m \"a b\" C:\\\\dir";
+  const std::vector<Arguments> expected = {
+      {L"schtasks.exe", L"/Delete", L"/TN", kDefaultTaskName, L"/F"},
+      {L"schtasks.exe", L"/Create", L"/SC", L"MONTHLY", L"/TN", kDefaultTaskName, L"/TR", task,
+       L"/F"},
+      {L"schtasks.exe", L"/Run", L"/I", L"/TN", kDefaultTaskName},
+      {L"schtasks.exe", L"/Delete", L"/TN", kDefaultTaskName, L"/F"},
+  };
+  EXPECT_EQ(programs.Starts(), expected);
+}
+
+TEST(NonElevated, ANameOrCommandLineCannotAddArgumentsToTheTask) {
+  const RecordedPrograms programs;
+  programs.Add(L"schtasks.exe");
+  const auto folder = SystemFolderAt(programs.Folder());
+  const wchar_t name[] = L"x\" /RU SYSTEM /TN \"y";
+  const wchar_t commandLine[] = L"tool.exe \" /RU SYSTEM \\";
+  ASSERT_TRUE(RunNonElevatedCommand(commandLine, name, 10000));
+  const auto starts = programs.Starts();
+  ASSERT_EQ(starts.size(), 4u);
+  EXPECT_EQ(starts[1], (Arguments{L"schtasks.exe", L"/Create", L"/SC", L"MONTHLY", L"/TN", name,
+                                  L"/TR", L"tool.exe \" /RU SYSTEM \\", L"/F"}));
+  EXPECT_EQ(starts[2], (Arguments{L"schtasks.exe", L"/Run", L"/I", L"/TN", name}));
+}
+
+TEST(NonElevated, TheSchedulerIsNeverTakenFromTheCurrentFolder) {
+  const RecordedPrograms system;
+  const RecordedPrograms current;
+  current.Add(L"schtasks.exe");
+  SetCurrentDirectoryW(current.Folder().c_str());
+  const auto folder = SystemFolderAt(system.Folder());
+  DWORD exitCode = 77;
+  EXPECT_FALSE(RunNonElevatedCommand(L"tool.exe", nullptr, 2000, &exitCode));
+  EXPECT_EQ(exitCode, 77u);
+  EXPECT_TRUE(current.Starts().empty());
+}
+
+TEST(NonElevated, ARunThatOutlastsTheTimeOutIsFalseAndTheTaskStillGoes) {
+  const RecordedPrograms programs;
+  programs.Add(L"schtasks.exe");
+  const auto folder = SystemFolderAt(programs.Folder());
+  SetEnvironmentVariableW(L"RECORDER_SLEEP", L"300");
+  DWORD exitCode = 77;
+  EXPECT_FALSE(RunNonElevatedCommand(L"tool.exe", L"T", 0, &exitCode));
+  EXPECT_EQ(exitCode, 77u);
+  const auto starts = programs.StartsAfter(4);
+  ASSERT_EQ(starts.size(), 4u);
+  EXPECT_EQ(starts[3][1], L"/Delete");
+}
+
+TEST(NonElevated, ALimitedTokenStartsTheProgramDirectlyWithPlainQuotes) {
+  const auto information =
+      PATCH_EXPORT(ThisProgram(), GetTokenInformation,
+                   [](HANDLE, TOKEN_INFORMATION_CLASS kind, void* out, DWORD size, DWORD* needed) {
+                     if (kind != TokenElevationType || size < sizeof(TOKEN_ELEVATION_TYPE))
+                       return FALSE;
+                     *static_cast<TOKEN_ELEVATION_TYPE*>(out) = TokenElevationTypeLimited;
+                     *needed = sizeof(TOKEN_ELEVATION_TYPE);
+                     return TRUE;
+                   });
+  const RecordedPrograms programs;
+  const std::wstring program = programs.Add(L"my tool.exe");
+  ASSERT_TRUE(RunNonElevated(program.c_str(), L"-m \"a b\"", nullptr, 0));
+  EXPECT_EQ(programs.StartsAfter(1), (std::vector<Arguments>{{L"my tool.exe", L"-m", L"a b"}}));
+  EXPECT_EQ(programs.Starts()[0].size(), 3u);
+
+  EXPECT_FALSE(RunNonElevated((programs.Folder() + L"\\missing.exe").c_str(), nullptr, nullptr, 0));
+}
+
+}  // namespace
+}  // namespace orvelline
