@@ -12,7 +12,21 @@ namespace {
 
 using Arguments = std::vector<std::wstring>;
 
+// The process's token reports this elevation type: an elevated administrator's (full), which
+// goes through the scheduler, or a limited one, which starts directly.
+auto ElevationIs(TOKEN_ELEVATION_TYPE type) {
+  return PATCH_EXPORT(
+      ThisProgram(), GetTokenInformation,
+      [type](HANDLE, TOKEN_INFORMATION_CLASS kind, void* out, DWORD size, DWORD* needed) {
+        if (kind != TokenElevationType || size < sizeof type) return FALSE;
+        *static_cast<TOKEN_ELEVATION_TYPE*>(out) = type;
+        *needed = sizeof type;
+        return TRUE;
+      });
+}
+
 TEST(NonElevated, RunsThroughATemporaryTaskOfTheSystemsScheduler) {
+  const auto elevation = ElevationIs(TokenElevationTypeFull);
   const RecordedPrograms programs;
   programs.Add(L"schtasks.exe");
   const auto folder = SystemFolderAt(programs.Folder());
@@ -34,6 +48,7 @@ TEST(NonElevated, RunsThroughATemporaryTaskOfTheSystemsScheduler) {
 }
 
 TEST(NonElevated, ANameOrCommandLineCannotAddArgumentsToTheTask) {
+  const auto elevation = ElevationIs(TokenElevationTypeFull);
   const RecordedPrograms programs;
   programs.Add(L"schtasks.exe");
   const auto folder = SystemFolderAt(programs.Folder());
@@ -48,6 +63,7 @@ TEST(NonElevated, ANameOrCommandLineCannotAddArgumentsToTheTask) {
 }
 
 TEST(NonElevated, TheSchedulerIsNeverTakenFromTheCurrentFolder) {
+  const auto elevation = ElevationIs(TokenElevationTypeFull);
   const RecordedPrograms system;
   const RecordedPrograms current;
   current.Add(L"schtasks.exe");
@@ -60,6 +76,7 @@ TEST(NonElevated, TheSchedulerIsNeverTakenFromTheCurrentFolder) {
 }
 
 TEST(NonElevated, ARunThatOutlastsTheTimeOutIsFalseAndTheTaskStillGoes) {
+  const auto elevation = ElevationIs(TokenElevationTypeFull);
   const RecordedPrograms programs;
   programs.Add(L"schtasks.exe");
   const auto folder = SystemFolderAt(programs.Folder());
