@@ -6,9 +6,9 @@
 
 #include "core/memory/owned.h"
 #include "core/text/format.h"
-#include "core/text/line_buffer.h"
 #include "core/text/narrow_string.h"
 #include "core/text/wide_string.h"
+#include "services/files/file_view.h"
 #include "services/files/long_path.h"
 #include "services/language/translator.h"
 
@@ -27,26 +27,6 @@ constexpr int kEnoughLanguageFiles = 100;
 constexpr wchar_t kFamilyFolderKey[] = L"Journex";
 constexpr wchar_t kDefaultProduct[] = L"Orvelline";
 
-// A language file's text, read whole into the line reader.
-class LanguageText : public cStringBuffer {
- public:
-  bool Open(const wchar_t* path) {
-    const HandleHolder file(CreateFileLong(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                                           nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
-    if (!file) return false;
-    LARGE_INTEGER size{};
-    if (!GetFileSizeEx(file.Get(), &size) || size.QuadPart > MAXDWORD / 2) return false;
-    std::string bytes(static_cast<size_t>(size.QuadPart), '\0');
-    DWORD read = 0;
-    const bool ok = bytes.empty() || (ReadFile(file.Get(), bytes.data(),
-                                               static_cast<DWORD>(bytes.size()), &read, nullptr) &&
-                                      read == bytes.size());
-    const bool attached = ok && AttachCopy(bytes.data(), static_cast<uint32_t>(bytes.size()), true);
-    SecureZeroMemory(bytes.data(), bytes.size());
-    return attached;
-  }
-};
-
 bool EndsWithNoCase(const wchar_t* text, const wchar_t* ending) {
   const size_t length = wcslen(text);
   const size_t endingLength = wcslen(ending);
@@ -64,7 +44,7 @@ bool IsDigitOf(wchar_t c, int base, int* digit) {
 }
 
 // The quoted value of the first line that starts with `key`.
-bool ReadQuotedKey(LanguageText& text, const wchar_t* key, wchar_t* out, int capacity) {
+bool ReadQuotedKey(cStringFile& text, const wchar_t* key, wchar_t* out, int capacity) {
   cWCS line(capacity + 20);
   if (!line.Data() || !text.GetKeyValueW(line.Data(), line.Capacity(), key, true)) return false;
   return GetQuotedValue(out, capacity, line.Data());
@@ -189,8 +169,8 @@ bool ParseLocaleValue(const wchar_t* text, int* number) {
 
 bool GetLanguageFileLocale(const wchar_t* path, int* number) {
   if (!path || !EndsWithNoCase(path, L".txt")) return false;
-  LanguageText text;
-  if (!text.Open(path)) return false;
+  cStringFile text;
+  if (!path || !text.Reset(path)) return false;
   wchar_t rest[kLocaleTextCapacity + 1] = {};
   if (!text.GetKeyValueW(rest, kLocaleTextCapacity, kLocaleKey, true)) return false;
   return ParseLocaleValue(rest, number);
@@ -198,8 +178,8 @@ bool GetLanguageFileLocale(const wchar_t* path, int* number) {
 
 bool GetLanguageFileInfo(wchar_t* name, int capacity, const wchar_t* path, int* number) {
   if (!name || capacity <= 0) return false;
-  LanguageText text;
-  if (!text.Open(path)) return false;
+  cStringFile text;
+  if (!path || !text.Reset(path)) return false;
   if (number) {
     wchar_t quoted[64];
     if (!ReadQuotedKey(text, kLocaleKey, quoted, 64)) {
@@ -228,8 +208,8 @@ int cTranslateDll::GetLocaleNumber() {
 
 bool cTranslateDll::HasRcSection(const wchar_t* rcName, bool dropWhenMissing) {
   if (!rcName || LanguagePath()[0] == 0) return false;
-  LanguageText text;
-  if (!text.Open(LanguagePath())) return false;
+  cStringFile text;
+  if (!text.Reset(LanguagePath())) return false;
   const size_t nameLength = wcslen(rcName);
   const size_t prefixLength = wcslen(kRcFileLine);
   wchar_t line[kRcLineCapacity];
