@@ -61,6 +61,22 @@ TEST(OutputCapture, WithoutInputTheProgramSeesItsEndAtOnce) {
   EXPECT_EQ(output.Count(), 0);
 }
 
+TEST(OutputCapture, AProgramThatOutlivesTheOneStartedHoldsNothingUp) {
+  const RecordedPrograms programs;
+  const std::wstring parent = programs.Add(L"parent.exe");
+  SetEnvironmentVariableW(L"RECORDER_ECHO", L"1");
+  SetEnvironmentVariableW(L"RECORDER_SPAWN", BuiltFile(L"recorder.exe").c_str());
+  SetEnvironmentVariableW(L"RECORDER_SLEEP2", L"8000");
+  ByteArray output;
+  DWORD result = 1;
+  const auto start = std::chrono::steady_clock::now();
+  ASSERT_EQ(RunProcessCaptureOutput(output, Quoted(parent).c_str(), Waiting(&result), "abc", 3),
+            kCaptured);
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(6));
+  EXPECT_EQ(Bytes(output), "abc");
+  SetEnvironmentVariableW(L"RECORDER_SPAWN", nullptr);
+}
+
 TEST(OutputCapture, RefusesWhatItCannotWaitForAndKeepsTheOutput) {
   const RecordedPrograms programs;
   const std::wstring program = programs.Add(L"tool.exe");

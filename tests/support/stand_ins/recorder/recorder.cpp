@@ -3,6 +3,9 @@
 //   RECORDER_LOG=PATH    appends a line to the file: its own file name and then each argument as
 //                        CommandLineToArgvW splits its command line, separated by tabs, in UTF-8
 //   RECORDER_ECHO=1      copies all of its standard input to its standard output
+//   RECORDER_SPAWN=PATH  starts that program with all of its inheritable handles, its standard
+//                        output among them, without waiting; the program gets RECORDER_SLEEP2
+//                        as its RECORDER_SLEEP
 //   RECORDER_SLEEP=MS    then sleeps
 //   RECORDER_EXIT=N      the exit code (0 without it)
 #include <windows.h>
@@ -46,6 +49,22 @@ void Record(const std::wstring& logPath) {
   CloseHandle(log);
 }
 
+void Spawn(const std::wstring& program) {
+  SetEnvironmentVariableW(L"RECORDER_SPAWN", nullptr);
+  SetEnvironmentVariableW(L"RECORDER_LOG", nullptr);
+  SetEnvironmentVariableW(L"RECORDER_SLEEP", Variable(L"RECORDER_SLEEP2").c_str());
+  std::wstring line = L"\"" + program + L"\"";
+  STARTUPINFOW startup{};
+  startup.cb = sizeof startup;
+  PROCESS_INFORMATION started{};
+  if (CreateProcessW(nullptr, line.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup,
+                     &started)) {
+    CloseHandle(started.hThread);
+    CloseHandle(started.hProcess);
+  }
+  SetEnvironmentVariableW(L"RECORDER_SLEEP", nullptr);
+}
+
 void Echo() {
   static char buffer[65536];
   DWORD read = 0;
@@ -61,6 +80,8 @@ int wmain() {
   const std::wstring logPath = Variable(L"RECORDER_LOG");
   if (!logPath.empty()) Record(logPath);
   if (!Variable(L"RECORDER_ECHO").empty()) Echo();
+  const std::wstring spawn = Variable(L"RECORDER_SPAWN");
+  if (!spawn.empty()) Spawn(spawn);
   const std::wstring sleep = Variable(L"RECORDER_SLEEP");
   if (!sleep.empty()) Sleep(static_cast<DWORD>(_wtoi(sleep.c_str())));
   const std::wstring exitCode = Variable(L"RECORDER_EXIT");
