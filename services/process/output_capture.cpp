@@ -46,11 +46,11 @@ class Collected {
     total += count;
   }
 
-  // Replaces the array's content. False when the memory for it cannot be had.
+  // Replaces the array's content. False, with the array as it was, when it cannot hold it all.
   bool MoveTo(ByteArray& output) const {
+    if (total > INT_MAX) return false;
     output.Release();
     if (total == 0) return true;
-    if (total > INT_MAX) return false;
     uint8_t* target = output.Append(nullptr, static_cast<int>(total));
     if (!target) return false;
     for (size_t i = 0; i < blocks.size(); ++i) {
@@ -256,8 +256,7 @@ int RunProcessCaptureOutput(ByteArray& output, const wchar_t* commandLine,
   ReadAvailable(fromProgram.Get(), collected);
   GetExitCodeProcess(process.Get(), &result);
   if (quit) PostQuitMessage(0);
-  collected.MoveTo(output);
-  return kCaptured;
+  return collected.MoveTo(output) ? kCaptured : kCaptureOutputLost;
 }
 
 bool FindPowerShell(cWCS* path, bool searchAgain) {

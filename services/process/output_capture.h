@@ -24,6 +24,7 @@ enum CaptureResult : int {
   kCaptureNoOutputPipe = -3,
   kCaptureNoInputPipe = -4,
   kCaptureInputNotFed = -5,  // The input could not be handed over; the result holds the error.
+  kCaptureOutputLost = -6,   // The program ran, but wrote more than an array holds (2 GiB).
 };
 
 // Starts the command line directly with `options` and collects all that it writes to standard
