@@ -89,6 +89,36 @@ TEST(NonElevated, ARunThatOutlastsTheTimeOutIsFalseAndTheTaskStillGoes) {
   EXPECT_EQ(starts[3][1], L"/Delete");
 }
 
+TEST(NonElevated, OnVistaTheRunCommandHasNoInteractiveSwitch) {
+  const auto elevation = ElevationIs(TokenElevationTypeFull);
+  const auto version = PATCH_IMPORT(ThisProgram(), GetVersionExA, [](OSVERSIONINFOA* info) {
+    info->dwMajorVersion = 6;
+    info->dwMinorVersion = 0;
+    info->dwBuildNumber = 6002;
+    info->dwPlatformId = VER_PLATFORM_WIN32_NT;
+    return TRUE;
+  });
+  const RecordedPrograms programs;
+  programs.Add(L"schtasks.exe");
+  const auto folder = SystemFolderAt(programs.Folder());
+  ASSERT_TRUE(RunNonElevatedCommand(L"tool.exe", L"T", 10000));
+  const auto starts = programs.Starts();
+  ASSERT_EQ(starts.size(), 4u);
+  EXPECT_EQ(starts[2], (Arguments{L"schtasks.exe", L"/Run", L"/TN", L"T"}));
+}
+
+TEST(NonElevated, AFirstCommandThatNeedsASecondWaitDoublesTheLaterOnes) {
+  const auto elevation = ElevationIs(TokenElevationTypeFull);
+  const RecordedPrograms programs;
+  programs.Add(L"schtasks.exe");
+  const auto folder = SystemFolderAt(programs.Folder());
+  // Each command takes 4 s: longer than one wait of 3 s, shorter than two.
+  SetEnvironmentVariableW(L"RECORDER_SLEEP", L"4000");
+  DWORD exitCode = 77;
+  EXPECT_TRUE(RunNonElevatedCommand(L"tool.exe", L"T", 3000, &exitCode));
+  EXPECT_EQ(exitCode, 0u);
+}
+
 TEST(NonElevated, ALimitedTokenStartsTheProgramDirectlyWithPlainQuotes) {
   const auto information =
       PATCH_EXPORT(ThisProgram(), GetTokenInformation,
