@@ -105,15 +105,21 @@ struct InputFeed {
   }
 };
 
-// Takes the thread's messages off its queue without dispatching them; a WM_QUIT is noted.
-void DrainMessages(bool& quit) {
+// A WM_QUIT taken off the queue, to be posted again once the wait is over.
+struct QuitSeen {
+  bool seen = false;
+  int exitCode = 0;
+};
+
+// Takes the thread's messages off its queue without dispatching them.
+void DrainMessages(QuitSeen& quit) {
   MSG message;
   while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
-    if (message.message == WM_QUIT) quit = true;
+    if (message.message == WM_QUIT) quit = {true, static_cast<int>(message.wParam)};
   }
 }
 
-void WaitAWhile(HANDLE process, bool drainMessages, bool& quit) {
+void WaitAWhile(HANDLE process, bool drainMessages, QuitSeen& quit) {
   if (!drainMessages) {
     WaitForSingleObject(process, kPollMs);
     return;
@@ -243,7 +249,7 @@ int RunProcessCaptureOutput(ByteArray& output, const wchar_t* commandLine,
   }
 
   Collected collected;
-  bool quit = false;
+  QuitSeen quit;
   const bool drainMessages = options.wait == Wait::kDrainingMessages;
   for (;;) {
     const bool ended = IsSignalled(process.Get());
@@ -255,7 +261,7 @@ int RunProcessCaptureOutput(ByteArray& output, const wchar_t* commandLine,
   WaitForSingleObject(process.Get(), INFINITE);
   ReadAvailable(fromProgram.Get(), collected);
   GetExitCodeProcess(process.Get(), &result);
-  if (quit) PostQuitMessage(0);
+  if (quit.seen) PostQuitMessage(quit.exitCode);
   return collected.MoveTo(output) ? kCaptured : kCaptureOutputLost;
 }
 

@@ -48,6 +48,27 @@ TEST(OutputCapture, FeedsAndCollectsTenMegabytesAtOnce) {
   }
 }
 
+TEST(OutputCapture, DrainingTakesMessagesOffTheQueueAndKeepsAQuit) {
+  const RecordedPrograms programs;
+  const std::wstring program = programs.Add(L"tool.exe");
+  SetEnvironmentVariableW(L"RECORDER_SLEEP", L"200");
+  MSG message;
+  PeekMessageW(&message, nullptr, 0, 0, PM_NOREMOVE);  // gives the thread its queue
+  ASSERT_TRUE(PostThreadMessageW(GetCurrentThreadId(), WM_APP, 0, 0));
+  PostQuitMessage(3);
+  ByteArray output;
+  DWORD result = 1;
+  ASSERT_EQ(RunProcessCaptureOutput(output, Quoted(program).c_str(),
+                                    Waiting(&result, Wait::kDrainingMessages)),
+            kCaptured);
+  EXPECT_EQ(result, 0u);
+  // The posted message is gone; the quit comes back once the queue is empty.
+  ASSERT_TRUE(PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE));
+  EXPECT_EQ(message.message, static_cast<UINT>(WM_QUIT));
+  EXPECT_EQ(message.wParam, 3u);
+  EXPECT_FALSE(PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE));
+}
+
 TEST(OutputCapture, WithoutInputTheProgramSeesItsEndAtOnce) {
   const RecordedPrograms programs;
   const std::wstring echo = programs.Add(L"echo.exe");
