@@ -61,6 +61,18 @@ class cTranslateDll : public CDll {
                    bool check);
   // The same into a char buffer; characters that the default locale lacks are lost.
   int TranslateToBuf(char* out, int capacity, const char* source, int sourceLength);
+  // The readers of the loaded language file's header, defined with the language-file readers.
+  // The locale number of the language, 0 when none is loaded or it has none.
+  int GetLocaleNumber();
+  // Whether the language file declares the resource script `rcName` before its header ends.
+  // When it does not and `dropWhenMissing` is set, the language is dropped.
+  bool HasRcSection(const wchar_t* rcName, bool dropWhenMissing);
+  // The translations of "HELP_FILE" and "HELP_FILE_WEB_SITE"; true when the language has them.
+  bool GetHelpFile(wchar_t* out, int capacity);
+  bool HasHelpWebSite(wchar_t* out, int capacity);
+  // The help file beside the language file; true when it exists.
+  bool GetHelpFilePath(wchar_t* out, int capacity);
+
   // Turns the dialog's layout right to left when the language reads so (unless `skipLayout`), then
   // has the DLL translate its texts. kDialogNotTranslated when no language is held.
   int TranslateDialog(HWND window, bool skipLayout);

@@ -1,0 +1,142 @@
+#include "services/process/non_elevated.h"
+
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "tests/services/process_extra/recorded_programs.h"
+
+namespace orvelline {
+namespace {
+
+using Arguments = std::vector<std::wstring>;
+
+// The process's token reports this elevation type: an elevated administrator's (full), which
+// goes through the scheduler, or a limited one, which starts directly.
+auto ElevationIs(TOKEN_ELEVATION_TYPE type) {
+  return PATCH_EXPORT(
+      ThisProgram(), GetTokenInformation,
+      [type](HANDLE, TOKEN_INFORMATION_CLASS kind, void* out, DWORD size, DWORD* needed) {
+        if (kind != TokenElevationType || size < sizeof type) return FALSE;
+        *static_cast<TOKEN_ELEVATION_TYPE*>(out) = type;
+        *needed = sizeof type;
+        return TRUE;
+      });
+}
+
+TEST(NonElevated, RunsThroughATemporaryTaskOfTheSystemsScheduler) {
+  const auto elevation = ElevationIs(TokenElevationTypeFull);
+  const RecordedPrograms programs;
+  programs.Add(L"schtasks.exe");
+  const auto folder = SystemFolderAt(programs.Folder());
+  SetEnvironmentVariableW(L"RECORDER_EXIT", L"5");
+  const std::wstring program = L"C:\\Program Files\\Tool\\tool.exe";
+  DWORD exitCode = 0;
+  ASSERT_TRUE(RunNonElevated(program.c_str(), L"-m \"a b\" C:\\dir", nullptr, 10000, &exitCode));
+  EXPECT_EQ(exitCode, 5u);
+
+  const std::wstring task = L"\"" + program + L"\" -m \"a b\" C:\\\\dir";
+  const std::vector<Arguments> expected = {
+      {L"schtasks.exe", L"/Delete", L"/TN", kDefaultTaskName, L"/F"},
+      {L"schtasks.exe", L"/Create", L"/SC", L"MONTHLY", L"/TN", kDefaultTaskName, L"/TR", task,
+       L"/F"},
+      {L"schtasks.exe", L"/Run", L"/I", L"/TN", kDefaultTaskName},
+      {L"schtasks.exe", L"/Delete", L"/TN", kDefaultTaskName, L"/F"},
+  };
+  EXPECT_EQ(programs.Starts(), expected);
+}
+
+TEST(NonElevated, ANameOrCommandLineCannotAddArgumentsToTheTask) {
+  const auto elevation = ElevationIs(TokenElevationTypeFull);
+  const RecordedPrograms programs;
+  programs.Add(L"schtasks.exe");
+  const auto folder = SystemFolderAt(programs.Folder());
+  const wchar_t name[] = L"x\" /RU SYSTEM /TN \"y";
+  const wchar_t commandLine[] = L"tool.exe \" /RU SYSTEM \\";
+  ASSERT_TRUE(RunNonElevatedCommand(commandLine, name, 10000));
+  const auto starts = programs.Starts();
+  ASSERT_EQ(starts.size(), 4u);
+  EXPECT_EQ(starts[1], (Arguments{L"schtasks.exe", L"/Create", L"/SC", L"MONTHLY", L"/TN", name,
+                                  L"/TR", L"tool.exe \" /RU SYSTEM \\", L"/F"}));
+  EXPECT_EQ(starts[2], (Arguments{L"schtasks.exe", L"/Run", L"/I", L"/TN", name}));
+}
+
+TEST(NonElevated, TheSchedulerIsNeverTakenFromTheCurrentFolder) {
+  const auto elevation = ElevationIs(TokenElevationTypeFull);
+  const RecordedPrograms system;
+  const RecordedPrograms current;
+  current.Add(L"schtasks.exe");
+  SetCurrentDirectoryW(current.Folder().c_str());
+  const auto folder = SystemFolderAt(system.Folder());
+  DWORD exitCode = 77;
+  EXPECT_FALSE(RunNonElevatedCommand(L"tool.exe", nullptr, 2000, &exitCode));
+  EXPECT_EQ(exitCode, 77u);
+  EXPECT_TRUE(current.Starts().empty());
+}
+
+TEST(NonElevated, ARunThatOutlastsTheTimeOutIsFalseAndTheTaskStillGoes) {
+  const auto elevation = ElevationIs(TokenElevationTypeFull);
+  const RecordedPrograms programs;
+  programs.Add(L"schtasks.exe");
+  const auto folder = SystemFolderAt(programs.Folder());
+  SetEnvironmentVariableW(L"RECORDER_SLEEP", L"300");
+  DWORD exitCode = 77;
+  EXPECT_FALSE(RunNonElevatedCommand(L"tool.exe", L"T", 0, &exitCode));
+  EXPECT_EQ(exitCode, 77u);
+  const auto starts = programs.StartsAfter(4);
+  ASSERT_EQ(starts.size(), 4u);
+  EXPECT_EQ(starts[3][1], L"/Delete");
+}
+
+TEST(NonElevated, OnVistaTheRunCommandHasNoInteractiveSwitch) {
+  const auto elevation = ElevationIs(TokenElevationTypeFull);
+  const auto version = PATCH_IMPORT(ThisProgram(), GetVersionExA, [](OSVERSIONINFOA* info) {
+    info->dwMajorVersion = 6;
+    info->dwMinorVersion = 0;
+    info->dwBuildNumber = 6002;
+    info->dwPlatformId = VER_PLATFORM_WIN32_NT;
+    return TRUE;
+  });
+  const RecordedPrograms programs;
+  programs.Add(L"schtasks.exe");
+  const auto folder = SystemFolderAt(programs.Folder());
+  ASSERT_TRUE(RunNonElevatedCommand(L"tool.exe", L"T", 10000));
+  const auto starts = programs.Starts();
+  ASSERT_EQ(starts.size(), 4u);
+  EXPECT_EQ(starts[2], (Arguments{L"schtasks.exe", L"/Run", L"/TN", L"T"}));
+}
+
+TEST(NonElevated, AFirstCommandThatNeedsASecondWaitDoublesTheLaterOnes) {
+  const auto elevation = ElevationIs(TokenElevationTypeFull);
+  const RecordedPrograms programs;
+  programs.Add(L"schtasks.exe");
+  const auto folder = SystemFolderAt(programs.Folder());
+  // Each command takes 4 s: longer than one wait of 3 s, shorter than two.
+  SetEnvironmentVariableW(L"RECORDER_SLEEP", L"4000");
+  DWORD exitCode = 77;
+  EXPECT_TRUE(RunNonElevatedCommand(L"tool.exe", L"T", 3000, &exitCode));
+  EXPECT_EQ(exitCode, 0u);
+}
+
+TEST(NonElevated, ALimitedTokenStartsTheProgramDirectlyWithPlainQuotes) {
+  const auto information =
+      PATCH_EXPORT(ThisProgram(), GetTokenInformation,
+                   [](HANDLE, TOKEN_INFORMATION_CLASS kind, void* out, DWORD size, DWORD* needed) {
+                     if (kind != TokenElevationType || size < sizeof(TOKEN_ELEVATION_TYPE))
+                       return FALSE;
+                     *static_cast<TOKEN_ELEVATION_TYPE*>(out) = TokenElevationTypeLimited;
+                     *needed = sizeof(TOKEN_ELEVATION_TYPE);
+                     return TRUE;
+                   });
+  const RecordedPrograms programs;
+  const std::wstring program = programs.Add(L"my tool.exe");
+  ASSERT_TRUE(RunNonElevated(program.c_str(), L"-m \"a b\"", nullptr, 0));
+  EXPECT_EQ(programs.StartsAfter(1), (std::vector<Arguments>{{L"my tool.exe", L"-m", L"a b"}}));
+  EXPECT_EQ(programs.Starts()[0].size(), 3u);
+
+  EXPECT_FALSE(RunNonElevated((programs.Folder() + L"\\missing.exe").c_str(), nullptr, nullptr, 0));
+}
+
+}  // namespace
+}  // namespace orvelline

@@ -1,0 +1,202 @@
+#include "services/process/output_capture.h"
+
+#include <chrono>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "tests/services/process_extra/recorded_programs.h"
+
+namespace orvelline {
+namespace {
+
+std::string Bytes(const ByteArray& array) {
+  return {reinterpret_cast<const char*>(array.Items()), static_cast<size_t>(array.Count())};
+}
+
+std::wstring Quoted(const std::wstring& path) {
+  return L"\"" + path + L"\"";
+}
+
+RunOptions Waiting(DWORD* result, Wait wait = Wait::kBlocking) {
+  RunOptions options;
+  options.wait = wait;
+  options.hidden = true;
+  options.result = result;
+  return options;
+}
+
+TEST(OutputCapture, FeedsAndCollectsTenMegabytesAtOnce) {
+  const RecordedPrograms programs;
+  const std::wstring echo = programs.Add(L"echo.exe");
+  SetEnvironmentVariableW(L"RECORDER_ECHO", L"1");
+  SetEnvironmentVariableW(L"RECORDER_EXIT", L"7");
+  std::string input(10 << 20, '\0');
+  for (size_t i = 0; i < input.size(); ++i) input[i] = static_cast<char>(i * 131 + (i >> 12));
+
+  for (const Wait wait : {Wait::kBlocking, Wait::kDrainingMessages}) {
+    ByteArray output;
+    DWORD result = 0;
+    const auto start = std::chrono::steady_clock::now();
+    ASSERT_EQ(RunProcessCaptureOutput(output, Quoted(echo).c_str(), Waiting(&result, wait),
+                                      input.data(), static_cast<DWORD>(input.size())),
+              kCaptured);
+    const auto elapsed = std::chrono::steady_clock::now() - start;
+    EXPECT_EQ(result, 7u);
+    EXPECT_TRUE(Bytes(output) == input) << output.Count() << " bytes came back";
+    EXPECT_LT(elapsed, std::chrono::seconds(30));
+  }
+}
+
+TEST(OutputCapture, DrainingTakesMessagesOffTheQueueAndKeepsAQuit) {
+  const RecordedPrograms programs;
+  const std::wstring program = programs.Add(L"tool.exe");
+  SetEnvironmentVariableW(L"RECORDER_SLEEP", L"200");
+  MSG message;
+  PeekMessageW(&message, nullptr, 0, 0, PM_NOREMOVE);  // gives the thread its queue
+  ASSERT_TRUE(PostThreadMessageW(GetCurrentThreadId(), WM_APP, 0, 0));
+  PostQuitMessage(3);
+  ByteArray output;
+  DWORD result = 1;
+  ASSERT_EQ(RunProcessCaptureOutput(output, Quoted(program).c_str(),
+                                    Waiting(&result, Wait::kDrainingMessages)),
+            kCaptured);
+  EXPECT_EQ(result, 0u);
+  // The posted message is gone; the quit comes back once the queue is empty.
+  ASSERT_TRUE(PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE));
+  EXPECT_EQ(message.message, static_cast<UINT>(WM_QUIT));
+  EXPECT_EQ(message.wParam, 3u);
+  EXPECT_FALSE(PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE));
+}
+
+TEST(OutputCapture, WithoutInputTheProgramSeesItsEndAtOnce) {
+  const RecordedPrograms programs;
+  const std::wstring echo = programs.Add(L"echo.exe");
+  SetEnvironmentVariableW(L"RECORDER_ECHO", L"1");
+  ByteArray output;
+  const uint8_t earlier = 9;
+  output.Append(&earlier, 1);
+  DWORD result = 1;
+  ASSERT_EQ(RunProcessCaptureOutput(output, Quoted(echo).c_str(), Waiting(&result)), kCaptured);
+  EXPECT_EQ(result, 0u);
+  EXPECT_EQ(output.Count(), 0);
+}
+
+TEST(OutputCapture, AProgramThatOutlivesTheOneStartedHoldsNothingUp) {
+  const RecordedPrograms programs;
+  const std::wstring parent = programs.Add(L"parent.exe");
+  SetEnvironmentVariableW(L"RECORDER_ECHO", L"1");
+  SetEnvironmentVariableW(L"RECORDER_SPAWN", BuiltFile(L"recorder.exe").c_str());
+  SetEnvironmentVariableW(L"RECORDER_SLEEP2", L"8000");
+  ByteArray output;
+  DWORD result = 1;
+  const auto start = std::chrono::steady_clock::now();
+  ASSERT_EQ(RunProcessCaptureOutput(output, Quoted(parent).c_str(), Waiting(&result), "abc", 3),
+            kCaptured);
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(6));
+  EXPECT_EQ(Bytes(output), "abc");
+  SetEnvironmentVariableW(L"RECORDER_SPAWN", nullptr);
+}
+
+TEST(OutputCapture, RefusesWhatItCannotWaitForAndKeepsTheOutput) {
+  const RecordedPrograms programs;
+  const std::wstring program = programs.Add(L"tool.exe");
+  ByteArray output;
+  const uint8_t earlier = 9;
+  output.Append(&earlier, 1);
+  DWORD result = 0;
+  RunOptions noWait = Waiting(&result, Wait::kNone);
+  EXPECT_EQ(RunProcessCaptureOutput(output, Quoted(program).c_str(), noWait), kCaptureNeedsWait);
+  EXPECT_EQ(result, static_cast<DWORD>(ERROR_BAD_COMMAND));
+  RunOptions elevated = Waiting(&result);
+  elevated.elevate = true;
+  EXPECT_EQ(RunProcessCaptureOutput(output, Quoted(program).c_str(), elevated), kCaptureNeedsWait);
+
+  const std::wstring missing = Quoted(programs.Folder() + L"\\missing.exe");
+  EXPECT_EQ(RunProcessCaptureOutput(output, missing.c_str(), Waiting(&result), "in", 2),
+            kCaptureStartFailed);
+  EXPECT_EQ(result, static_cast<DWORD>(ERROR_FILE_NOT_FOUND));
+  EXPECT_EQ(Bytes(output), "\x09");
+  EXPECT_TRUE(programs.Starts().empty());
+}
+
+TEST(OutputCapture, ThePipesReadEndNeitherBlocksNorIsInherited) {
+  HANDLE read = nullptr;
+  HANDLE write = nullptr;
+  DWORD error = 0;
+  ASSERT_TRUE(CreateNoWaitPipe(&read, &write, &error));
+  const HandleHolder readEnd(read);
+  const HandleHolder writeEnd(write);
+  DWORD flags = 0;
+  ASSERT_TRUE(GetHandleInformation(read, &flags));
+  EXPECT_EQ(flags & HANDLE_FLAG_INHERIT, 0u);
+  ASSERT_TRUE(GetHandleInformation(write, &flags));
+  EXPECT_NE(flags & HANDLE_FLAG_INHERIT, 0u);
+  char byte = 0;
+  DWORD count = 0;
+  EXPECT_FALSE(ReadFile(read, &byte, 1, &count, nullptr));
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_NO_DATA));
+}
+
+TEST(OutputCapture, AFailedPipeLeavesItsError) {
+  const auto pipe =
+      PATCH_IMPORT(ThisProgram(), CreatePipe, [](HANDLE*, HANDLE*, SECURITY_ATTRIBUTES*, DWORD) {
+        return FailWith(ERROR_NO_SYSTEM_RESOURCES, FALSE);
+      });
+  HANDLE read = nullptr;
+  HANDLE write = nullptr;
+  DWORD error = 0;
+  EXPECT_FALSE(CreateNoWaitPipe(&read, &write, &error));
+  EXPECT_EQ(error, static_cast<DWORD>(ERROR_NO_SYSTEM_RESOURCES));
+  ByteArray output;
+  DWORD result = 0;
+  EXPECT_EQ(RunProcessCaptureOutput(output, L"x.exe", Waiting(&result)), kCaptureNoOutputPipe);
+  EXPECT_EQ(result, static_cast<DWORD>(ERROR_NO_SYSTEM_RESOURCES));
+}
+
+TEST(PowerShell, IsTakenFromTheSystemFolderNeverTheCurrentOne) {
+  const RecordedPrograms system;
+  const RecordedPrograms current;
+  current.Add(L"powershell.exe");
+  SetCurrentDirectoryW(current.Folder().c_str());
+  const auto folder = SystemFolderAt(system.Folder());
+  cWCS path;
+  EXPECT_FALSE(FindPowerShell(&path, true));
+  ByteArray output;
+  EXPECT_EQ(RunPowerShellCommand(output, L"Get-Date"), static_cast<DWORD>(ERROR_FILE_NOT_FOUND));
+  EXPECT_TRUE(current.Starts().empty());
+
+  const std::wstring installed = system.Add(L"WindowsPowerShell\\v1.0\\powershell.exe");
+  ASSERT_TRUE(FindPowerShell(&path, true));
+  EXPECT_EQ(std::wstring(path.Text()), installed);
+}
+
+TEST(PowerShell, TheCommandArrivesAsOneArgumentUnchanged) {
+  const RecordedPrograms system;
+  system.Add(L"WindowsPowerShell\\v1.0\\powershell.exe");
+  const auto folder = SystemFolderAt(system.Folder());
+  SetEnvironmentVariableW(L"RECORDER_EXIT", L"3");
+  const wchar_t* commands[] = {
+      L"Get-ChildItem \"C:\\Program Files\\\" | Out-String",
+      L"Write-Output 'a\"; calc.exe; \"b' -and \\\\server\\share\\",
+      L"\"\"",
+  };
+  for (const wchar_t* command : commands) {
+    ByteArray output;
+    DWORD result = 0;
+    EXPECT_EQ(RunPowerShellCommand(output, command, &result), 0u);
+    EXPECT_EQ(result, 3u);
+  }
+  const auto starts = system.Starts();
+  ASSERT_EQ(starts.size(), std::size(commands));
+  for (size_t i = 0; i < starts.size(); ++i) {
+    EXPECT_EQ(starts[i], (std::vector<std::wstring>{L"powershell.exe", L"-Command", commands[i]}));
+  }
+
+  ByteArray output;
+  EXPECT_EQ(RunPowerShellCommand(output, L""), 0u);
+  EXPECT_EQ(system.Starts().size(), std::size(commands));
+}
+
+}  // namespace
+}  // namespace orvelline

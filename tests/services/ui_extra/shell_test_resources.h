@@ -1,0 +1,3 @@
+#pragma once
+
+#define kPickFolderTitle 4101
