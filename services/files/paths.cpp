@@ -35,7 +35,7 @@ int SplitAtLast(const Char* path, Char* folder, Char* name, Char separator,
   const bool nameFits = length - nameStart < rules.nameRoom;
   if (name)
     StrCopy(name, nameFits ? path + nameStart : nullptr, rules.nameRoom, Terminator::kForce);
-  if (found && !nameFits && rules.longNameFails) return 0;
+  if (name && found && !nameFits && rules.longNameFails) return 0;
   return nameStart;
 }
 

@@ -39,6 +39,15 @@ class CShellExt final : public IContextMenu,
   STDMETHODIMP DragLeave() override { return E_NOTIMPL; }
   STDMETHODIMP Drop(IDataObject*, DWORD, POINTL, DWORD*) override { return E_NOTIMPL; }
 
+  // Asks the driver where `container` (null: the page's file) is mounted, and keeps the answer
+  // in m_pageDrive and m_pageReadOnly. Both stay as they were when it is not mounted.
+  bool GetContainerMountInfo(const wchar_t* container);
+
+  // What the property pages know of the file or drive they are about.
+  wchar_t m_pageFile[MAX_PATH] = {};
+  wchar_t m_pageDrive[MAX_PATH] = {};
+  bool m_pageReadOnly = false;
+
  private:
   ~CShellExt() = default;
 
