@@ -82,9 +82,10 @@ bool ShowTranslatorInfo(HWND dialog, int groupId, int nameId, int emailId, int w
     const int result =
         translator->TranslateStr(credits, kCreditsSize, "TRANSLATOR_NAME", 0, &found, true);
     if (result != -1 && found) SetDlgItemTextW(dialog, nameId, credits);
+    // A key that the language lacks would come back as itself, and is shown as nothing.
     for (const auto& [key, control] :
          {std::pair{"TRANSLATOR_EMAIL", emailId}, std::pair{"TRANSLATOR_WEB", webId}}) {
-      if (translator->TranslateStr(credits, kCreditsSize, key, 0, nullptr, true) == -1) {
+      if (translator->TranslateStr(credits, kCreditsSize, key, 0, &found, true) == -1 || !found) {
         credits[0] = 0;
       }
       SetDlgItemTextW(dialog, control, credits);

@@ -23,7 +23,8 @@ LRESULT CALLBACK TranslatingWndProc(HWND window, UINT message, WPARAM wParam, LP
 // The procedure that does the work; returns the one it replaces. Without one, messages give 0.
 WNDPROC SetTranslatingWndProcTarget(WNDPROC target);
 
-// Fills the translator's name, e-mail and web address into the three controls. Without a bound
+// Fills the translator's name, e-mail and web address into the three controls; an address that
+// the language lacks is left empty, and a missing name leaves its control alone. Without a bound
 // translator the group is hidden and the dialog shortened to end 3 pixels below the group's top.
 // True when the credits are shown.
 bool ShowTranslatorInfo(HWND dialog, int groupId, int nameId, int emailId, int webId);

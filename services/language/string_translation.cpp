@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <cwchar>
 #include <string>
 
 #include "core/text/format.h"
@@ -106,6 +107,21 @@ bool TakesNoOtherArguments(const wchar_t* translation, const char* source) {
   return true;
 }
 
+// A list of zero-separated strings is checked string by string, and may not hold more strings
+// than its source. The buffer of the translation ends in a zero.
+bool ListPlaceholdersMatch(const wchar_t* translation, int translationLength, const char* source,
+                           int sourceLength) {
+  const wchar_t* const translationEnd = translation + translationLength;
+  const char* const sourceEnd = source + (sourceLength > 0 ? sourceLength : std::strlen(source));
+  const char* ours = source;
+  for (const wchar_t* theirs = translation; theirs < translationEnd && *theirs;
+       theirs += std::wcslen(theirs) + 1) {
+    if (ours >= sourceEnd || !*ours || !PlaceholdersMatch(theirs, ours)) return false;
+    ours += strnlen(ours, sourceEnd - ours) + 1;
+  }
+  return true;
+}
+
 }  // namespace
 
 const char* FindPercentA(const char* text) {
@@ -161,21 +177,27 @@ int cTranslateDll::TranslateStr(wchar_t* out, int capacity, const char* source, 
   const cOwnerLock::Guard guard(lock, L"cTranslateDll::TranslateStr");
   if (!Translates()) return CopySourceText(out, capacity, source, sourceLength, found);
   // What the DLL wrote is only read up to the end of the buffer.
-  const auto accepted = [&] {
+  const auto accepted = [&](int result) {
     out[capacity - 1] = 0;
-    return !check || PlaceholdersMatch(out, source);
+    return !check ||
+           ListPlaceholdersMatch(out, std::min(result, capacity - 1), source, sourceLength);
+  };
+  // Nothing of a refused translation stays behind the source, where a list would be read on.
+  const auto refuse = [&] {
+    std::fill_n(out, capacity, L'\0');
+    return CopySourceText(out, capacity, source, sourceLength, found);
   };
   if (found) {
     const int result = tryTranslateStrW(language, out, capacity, source, sourceLength);
     if (result > 0) {
-      if (!accepted()) return CopySourceText(out, capacity, source, sourceLength, found);
+      if (!accepted(result)) return refuse();
       *found = true;
       return result;
     }
   }
   const int result = translateStrW(language, out, capacity, source, sourceLength);
   if (result <= 0) return result;
-  return accepted() ? result : CopySourceText(out, capacity, source, sourceLength, found);
+  return accepted(result) ? result : refuse();
 }
 
 int cTranslateDll::TranslateToBuf(char* out, int capacity, const char* source, int sourceLength) {

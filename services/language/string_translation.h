@@ -5,7 +5,8 @@
 // is '%' and a digit from 1 to 9. A translation whose placeholders do not agree with those of its
 // source is thrown away and the source is used: the numbers of positional ones must form the same
 // set, "%s" in order may stand for positional ones, and the formatter must take no more and no
-// other arguments for the translation than for the source.
+// other arguments for the translation than for the source. A list of zero-separated strings is
+// checked string by string.
 //
 // Each check has its own flags, so translations may run on several threads at once.
 #pragma once

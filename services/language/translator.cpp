@@ -116,6 +116,11 @@ uint8_t cTranslateDll::LoadLanguage(const wchar_t* path) {
   return 1;
 }
 
+bool cTranslateDll::IsRightToLeft() const {
+  const cOwnerLock::Guard guard(lock, L"cTranslateDll::IsRightToLeft");
+  return rightToLeft;
+}
+
 void cTranslateDll::SetGlobal() {
   g_translator = this;
 }

@@ -51,8 +51,8 @@ class cTranslateDll : public CDll {
   bool LoadLibrary(const wchar_t* folder);
   bool Bind(const wchar_t* dllPath);
 
-  bool IsRightToLeft() const { return rightToLeft; }
-  // The path last given to LoadLanguage; empty at first.
+  bool IsRightToLeft() const;
+  // The path last given to LoadLanguage; empty at first, and valid until the next one.
   const wchar_t* LanguagePath() const { return languagePath.Text(); }
 
   // Translates an English char text into `out`, as string_translation.h describes.

@@ -138,6 +138,13 @@ TEST_F(TranslatorTest, TheTranslatorsCreditsAreShownWithALanguage) {
   EXPECT_EQ(dialog.Item(IDC_TRANSLATOR), L"Odile Marchal");
   EXPECT_EQ(dialog.Item(IDC_EMAIL), L"odile@example.org");
   EXPECT_EQ(dialog.Item(IDC_WEB), L"https://example.org/odile");
+
+  // A language without credits shows none, rather than the keys.
+  folder.File(L"bare.txt", "\"Hello\"=\"Salut\"\n");
+  ASSERT_TRUE(translator.LoadLanguage(folder.Path(L"bare.txt").c_str()));
+  EXPECT_TRUE(ShowTranslatorInfo(dialog.window, IDC_GROUP, IDC_TRANSLATOR, IDC_EMAIL, IDC_WEB));
+  EXPECT_EQ(dialog.Item(IDC_EMAIL), L"");
+  EXPECT_EQ(dialog.Item(IDC_WEB), L"");
 }
 
 TEST(TranslatorCredits, WithoutATranslatorTheGroupGoes) {

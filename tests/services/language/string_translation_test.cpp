@@ -87,6 +87,29 @@ TEST_F(TranslatorTest, AFaultyTranslationGivesWayToTheSource) {
   wchar_t out[64] = {};
   translator.TranslateStr(out, 64, "%s files", 0, nullptr, false);
   EXPECT_STREQ(out, L"%d fichiers");
+
+  // Each string of a list is checked.
+  ASSERT_TRUE(translator.LoadLanguage(folder
+                                          .File(L"lists.txt",
+                                                "\"One\\0Two %s\"=\"Un\\0Deux %d\"\n"
+                                                "\"Alpha\\0Beta %s\"=\"Alpha\\0B\xC3\xAAta %s\"\n")
+                                          .c_str()));
+  // As a list from the string table comes: each string and a closing second zero counted.
+  const char refused[] = "One\0Two %s\0";
+  const char accepted[] = "Alpha\0Beta %s\0";
+  struct ListCase {
+    const char* source;
+    int length;
+    std::wstring_view first;
+    std::wstring_view second;
+  };
+  for (const ListCase& c : {ListCase{refused, sizeof refused, L"One", L""},
+                            ListCase{accepted, sizeof accepted, L"Alpha", L"B\xEAta %s"}}) {
+    wchar_t strings[64] = {};
+    translator.TranslateStr(strings, 64, c.source, c.length, nullptr, true);
+    EXPECT_EQ(std::wstring_view(strings), c.first);
+    EXPECT_EQ(std::wstring_view(strings + std::wcslen(strings) + 1), c.second);
+  }
 }
 
 TEST_F(TranslatorTest, WithoutALanguageTheSourceIsCopied) {
