@@ -12,6 +12,7 @@
 #include "core/text/bounded_text.h"
 #include "core/text/plain_text.h"
 #include "services/files/long_path.h"
+#include "services/language/resource_strings.h"
 
 namespace orvelline {
 namespace {
@@ -182,7 +183,7 @@ bool GetRootFolder(wchar_t* root, const wchar_t* path, bool quiet, wchar_t* volu
   if (!quiet) {
     cWCSF text;
     text.Format(L"Root folder is not found for path\n'%s'", path);
-    MessageBoxW(nullptr, text.Text(), L"Get Disk Info", MB_ICONERROR);
+    ShowMessageBox(nullptr, text.Text(), L"Get Disk Info", MB_ICONERROR);
   }
   return false;
 }

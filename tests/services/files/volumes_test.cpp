@@ -188,6 +188,26 @@ TEST(Volumes, MappedDrivesAreUnknownWithoutTheNetworkProvider) {
   EXPECT_EQ(CallWNetGetConnection(L"X:", remote, &size), kNotBound);
 }
 
+TEST(Volumes, QuietVolumeQueriesRaiseNoSystemDialog) {
+  std::vector<UINT> modesSeen;
+  const auto patch =
+      PATCH_IMPORT(ThisProgram(), GetVolumeInformationW,
+                   [&](const wchar_t* root, wchar_t* volume, DWORD volumeSize, DWORD* serial,
+                       DWORD* component, DWORD* flags, wchar_t* fileSystem, DWORD fileSystemSize) {
+                     modesSeen.push_back(GetThreadErrorMode());
+                     return REAL(GetVolumeInformationW)(root, volume, volumeSize, serial, component,
+                                                        flags, fileSystem, fileSystemSize);
+                   });
+  Require(SetThreadErrorMode(0, nullptr), "clearing the error mode");
+  wchar_t fileSystem[MAX_PATH];
+  for (bool quiet : {true, false}) {
+    EXPECT_TRUE(GetVolumeInfo(LR"(C:\)", nullptr, 0, nullptr, nullptr, nullptr, fileSystem,
+                              MAX_PATH, quiet));
+    EXPECT_EQ(GetThreadErrorMode(), 0u);
+  }
+  EXPECT_EQ(modesSeen, (std::vector<UINT>{SEM_FAILCRITICALERRORS, 0}));
+}
+
 // Plays a volume whose file system has the given name.
 auto FileSystemNamed(const wchar_t* name) {
   return PATCH_IMPORT(

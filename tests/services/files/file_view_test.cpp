@@ -1,0 +1,219 @@
+#include "services/files/file_view.h"
+
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "services/system/app_context.h"
+#include "tests/support/import_patch.h"
+#include "tests/support/message_boxes.h"
+#include "tests/support/scratch.h"
+
+namespace orvelline {
+namespace {
+
+using State = cFileView::State;
+
+std::vector<std::string> CharLines(cStringFile& text) {
+  std::vector<std::string> lines;
+  cMbs line;
+  while (text.ReadLineA(line)) lines.emplace_back(line.View());
+  return lines;
+}
+
+std::vector<std::wstring> Lines(cStringFile& text) {
+  std::vector<std::wstring> lines;
+  cWCS line;
+  while (text.ReadLine(line)) lines.emplace_back(line.View());
+  return lines;
+}
+
+TEST(FileView, EmptyFileIsReadyWithNothingToRead) {
+  const ScratchFolder scratch;
+  cStringFile text(scratch.File(L"empty.txt").c_str());
+  EXPECT_EQ(text.GetState(), State::kReady);
+  EXPECT_EQ(text.View(), nullptr);
+  EXPECT_EQ(text.Data(), nullptr);
+  EXPECT_TRUE(CharLines(text).empty());
+  EXPECT_FALSE(text.ReportOpenError(true));
+}
+
+TEST(FileView, MissingFileIsNotOpenedForReading) {
+  const ScratchFolder scratch;
+  const std::wstring missing = scratch.Path(L"missing.txt");
+  int opened = 0;
+  const auto patch = PATCH_IMPORT(
+      ThisProgram(), CreateFileW,
+      [&](const wchar_t* path, DWORD access, DWORD share, SECURITY_ATTRIBUTES* security,
+          DWORD disposition, DWORD flags, HANDLE templateFile) {
+        if (path == missing) ++opened;
+        return REAL(CreateFileW)(path, access, share, security, disposition, flags, templateFile);
+      });
+  cStringFile text(missing.c_str());
+  EXPECT_EQ(text.GetState(), State::kClosed);
+  EXPECT_EQ(text.LastError(), DWORD{ERROR_FILE_NOT_FOUND});
+  EXPECT_EQ(opened, 0);
+  EXPECT_TRUE(CharLines(text).empty());
+}
+
+TEST(FileView, FileThatAnotherWritesIsStillRead) {
+  const ScratchFolder scratch;
+  const std::wstring path = scratch.File(L"busy.txt", "first\r\nsecond\r\n");
+  const HandleHolder writer(CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr,
+                                        OPEN_EXISTING, 0, nullptr));
+  ASSERT_TRUE(writer);
+  cStringFile text(path.c_str());
+  EXPECT_EQ(text.GetState(), State::kReady);
+  EXPECT_EQ(CharLines(text), (std::vector<std::string>{"first", "second"}));
+}
+
+TEST(FileView, WindowsOverlapByOneWindow) {
+  const ScratchFolder scratch;
+  std::string bytes(200'000, '\0');
+  for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<char>(i * 7 + i / 251);
+  const std::wstring path = scratch.File(L"large.bin", bytes);
+
+  cFileView file;
+  file.SetWindowSize(1);
+  ASSERT_TRUE(file.OpenAndMap(path.c_str(), true));
+  EXPECT_EQ(file.WindowSize(), 65'536u);
+  std::vector<std::pair<uint64_t, uint64_t>> views;
+  do {
+    views.emplace_back(file.ViewOffset(), file.ViewSize());
+    EXPECT_EQ(std::string_view(reinterpret_cast<const char*>(file.View()), file.ViewSize()),
+              std::string_view(bytes).substr(file.ViewOffset(), file.ViewSize()));
+  } while (file.MapNextWindow());
+  EXPECT_EQ(views, (std::vector<std::pair<uint64_t, uint64_t>>{
+                       {0, 131'072}, {65'536, 131'072}, {131'072, 68'928}}));
+
+  // Without a window the whole file is one view, which stays.
+  file.Close();
+  ASSERT_TRUE(file.OpenAndMap(path.c_str(), true));
+  EXPECT_EQ(file.ViewSize(), bytes.size());
+  EXPECT_TRUE(file.MapNextWindow());
+  EXPECT_EQ(file.ViewOffset(), 0u);
+}
+
+TEST(FileView, WindowedTextReadsEveryLineWhole) {
+  const ScratchFolder scratch;
+  std::string bytes = "key = first line\r\n";
+  std::vector<std::string> expected = {"key = first line"};
+  for (int i = 0; bytes.size() < 300'000; ++i) {
+    expected.push_back("line " + std::to_string(i) + std::string(i % 97, '.'));
+    bytes += expected.back() + (i % 2 ? "\n" : "\r\n");
+  }
+  const std::wstring path = scratch.File(L"large.txt", bytes);
+
+  cStringFile text(path.c_str(), 1);
+  ASSERT_EQ(text.GetState(), State::kReady);
+  EXPECT_EQ(CharLines(text), expected);
+
+  cStringFile again(path.c_str(), 1);
+  cMbs line;
+  for (size_t i = 0; i < expected.size() / 2; ++i) ASSERT_TRUE(again.ReadLineA(line));
+  EXPECT_GT(again.ViewOffset(), 0u);
+  wchar_t value[64];
+  ASSERT_TRUE(again.GetKeyValueW(value, 64, L"key = ", true));
+  EXPECT_STREQ(value, L"first line");
+  EXPECT_EQ(again.ViewOffset(), 0u);
+}
+
+TEST(FileView, CommentsAndBlankLinesAreSkipped) {
+  const ScratchFolder scratch;
+  const std::string lines = "# comment\r\n\r\n   \r\nx = 1  \r\n#\r\n\ttab\t \r\nlast";
+  const struct {
+    const wchar_t* name;
+    std::string bytes;
+  } files[] = {
+      {L"ansi.txt", lines},
+      {L"utf8.txt", "\xEF\xBB\xBF" + lines},
+      {L"utf16.txt", "\xFF\xFE" + Utf16Bytes(FromUtf8(lines))},
+  };
+  for (const auto& file : files) {
+    SCOPED_TRACE(file.name);
+    cStringFile text(scratch.File(file.name, file.bytes).c_str());
+    EXPECT_EQ(Lines(text), (std::vector<std::wstring>{L"x = 1", L"\ttab\t", L"last"}));
+  }
+  cStringFile text(scratch.Path(L"ansi.txt").c_str());
+  EXPECT_EQ(CharLines(text), (std::vector<std::string>{"x = 1", "\ttab\t", "last"}));
+}
+
+TEST(FileView, LongLinesAndOtherEncodingsComeWhole) {
+  const ScratchFolder scratch;
+  const std::wstring word = L"caf\u00e9 \u05e9\u05dc\u05d5\u05dd";
+  const std::wstring longLine(10'000, L'w');
+  cStringFile text(
+      scratch.File(L"utf8.txt", "\xEF\xBB\xBF" + ToUtf8(word + L"\r\n" + longLine)).c_str());
+  EXPECT_TRUE(text.IsWide());
+  EXPECT_EQ(Lines(text), (std::vector<std::wstring>{word, longLine}));
+
+  cStringFile charText(scratch.File(L"long.txt", std::string(1000, 'c') + "\n").c_str());
+  EXPECT_EQ(CharLines(charText), std::vector<std::string>{std::string(1000, 'c')});
+}
+
+TEST(FileView, ReopeningClosesTheFileBefore) {
+  const ScratchFolder scratch;
+  const std::wstring first = scratch.File(L"first.txt", "one\n");
+  cStringFile text(first.c_str());
+  EXPECT_EQ(CharLines(text), std::vector<std::string>{"one"});
+  ASSERT_TRUE(text.Reset(scratch.File(L"second.txt", "two\n").c_str()));
+  EXPECT_EQ(CharLines(text), std::vector<std::string>{"two"});
+  EXPECT_TRUE(DeleteFileW(first.c_str()));
+  EXPECT_STREQ(text.Path(), scratch.Path(L"second.txt").c_str());
+
+  // Its own path, which closing forgets, opens the same file again.
+  ASSERT_TRUE(text.Reset(text.Path()));
+  EXPECT_EQ(CharLines(text), std::vector<std::string>{"two"});
+}
+
+TEST(FileView, CharPathsAreInTheTextCodePage) {
+  const ScratchFolder scratch;
+  const std::wstring path = scratch.File(L"caf\u00e9.txt", "text\n");
+  cStringFile text(ToUtf8(path).c_str());
+  EXPECT_EQ(text.GetState(), State::kReady);
+  EXPECT_EQ(CharLines(text), std::vector<std::string>{"text"});
+}
+
+TEST(FileView, WritableViewsChangeTheFile) {
+  const ScratchFolder scratch;
+  const std::wstring path = scratch.File(L"data.bin", "abcdef");
+  {
+    cFileView file;
+    ASSERT_TRUE(file.Open(path.c_str(), false));
+    ASSERT_NE(file.WritableView(), nullptr);
+    file.WritableView()[0] = 'X';
+  }
+  EXPECT_EQ(FileBytes(path), "Xbcdef");
+
+  // Opened for writing, a missing file is made.
+  cFileView made;
+  EXPECT_TRUE(made.Open(scratch.Path(L"new.bin").c_str(), false));
+  EXPECT_EQ(made.GetState(), State::kReady);
+  EXPECT_TRUE(IsOnDisk(scratch.Path(L"new.bin")));
+}
+
+TEST(FileView, OpenErrorsAreShownUnlessQuiet) {
+  const ScratchFolder scratch;
+  const std::wstring missing = scratch.Path(L"missing.txt");
+  cStringFile text(missing.c_str());
+  const MessageBoxes boxes;
+  EXPECT_TRUE(text.ReportOpenError(true));
+  EXPECT_TRUE(boxes.Shown().empty());
+
+  g_appContext.SetCaption(L"Application");
+  EXPECT_TRUE(text.ReportOpenError(false));
+  EXPECT_TRUE(text.ReportOpenError(false, L"Reading"));
+  ASSERT_EQ(boxes.Shown().size(), 2u);
+  cWCS reason;
+  reason.SetSystemMessage(ERROR_FILE_NOT_FOUND);
+  const std::wstring message =
+      L"Error '" + std::wstring(reason.View()) + L"' in opening file '" + missing + L"'";
+  EXPECT_EQ(boxes.Shown()[0].text, message);
+  EXPECT_EQ(boxes.Shown()[0].caption, L"Application");
+  EXPECT_EQ(boxes.Shown()[1].caption, L"Reading");
+  g_appContext.SetCaption(nullptr);
+}
+
+}  // namespace
+}  // namespace orvelline
