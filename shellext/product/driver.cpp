@@ -4,6 +4,8 @@
 
 #include "core/memory/owned.h"
 #include "core/text/bounded_text.h"
+#include "core/text/wide_string.h"
+#include "services/files/file_info.h"
 #include "services/files/long_path.h"
 #include "shellext/product/product_link.h"
 #include "shellext/server/shell_ext.h"
@@ -16,7 +18,7 @@ constexpr char kAnswerSignature[8] = {'V', 'N', '0', '6', 'C', 'X', 'X', ' '};
 constexpr uint32_t kRequestLevel = 2;
 constexpr wchar_t kNtPrefix[] = L"\\??\\";
 constexpr int kNtPrefixChars = 4;
-// What GetFinalPathByName puts before a path: "\\\\?\\".
+// A final path in DOS form starts with \\?\ before the drive.
 constexpr int kLongPrefixChars = 4;
 
 // The signature and status lead both records.
@@ -42,15 +44,6 @@ bool Send(DrvRequestRecord& request) {
 // A text of the answer counts only when it ends inside its field.
 bool IsTerminated(const wchar_t (&field)[kDriverTextChars]) {
   return StrLenBounded(field, kDriverTextChars) < kDriverTextChars;
-}
-
-bool ReadFinalPath(const wchar_t* path, wchar_t* finalPath, DWORD size) {
-  const HandleHolder file(CreateFileW(path, 0,
-                                      FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                                      nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
-  if (!file) return false;
-  const DWORD length = GetFinalPathNameByHandleW(file.Get(), finalPath, size, 0);
-  return length > 0 && length < size;
 }
 
 }  // namespace
@@ -98,11 +91,11 @@ bool DrvQueryFolder(wchar_t* container, const wchar_t* folder) {
 
   // A junction or a volume mounted in a folder is known to the driver by where it leads.
   const wchar_t* path = folder;
-  wchar_t finalPath[MAX_PATH];
-  if ((found.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) &&
-      ReadFinalPath(folder, finalPath, MAX_PATH) &&
-      StrLenBounded(finalPath, MAX_PATH) > kLongPrefixChars)
-    path = finalPath + kLongPrefixChars;
+  cWCS finalPath;
+  if (found.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) {
+    const wchar_t* leads = GetFinalPathByName(finalPath, folder);
+    if (leads && StrLen(leads) > kLongPrefixChars) path = leads + kLongPrefixChars;
+  }
 
   DrvRequestRecord request = NewRequest(kDriverFunctionFolder);
   // A cut path would name another folder, and the answer another drive.

@@ -18,6 +18,22 @@ using testing::ElementsAreArray;
 
 constexpr int kLineChars = 780;
 
+// Starts a command line and waits for the program to end; its exit code.
+DWORD RunToEnd(wchar_t* line, const wchar_t* folder = nullptr) {
+  STARTUPINFOW startup{};
+  startup.cb = sizeof startup;
+  PROCESS_INFORMATION process{};
+  Require(CreateProcessW(nullptr, line, nullptr, nullptr, FALSE, 0, nullptr, folder, &startup,
+                         &process),
+          "starting " + ToUtf8(line));
+  const HandleHolder thread(process.hThread);
+  const HandleHolder program(process.hProcess);
+  DWORD exitCode = STILL_ACTIVE;
+  WaitForSingleObject(program.Get(), 20000);
+  GetExitCodeProcess(program.Get(), &exitCode);
+  return exitCode;
+}
+
 TEST(FamilyCommandLine, DeliversEveryArgumentWholeToTheStartedProgram) {
   const ScratchFolder scratch;
   const FamilyProgram wiper(L"Tevrin.exe", scratch.Path(L"Family Programs\\Tevrin.exe"));
@@ -34,13 +50,7 @@ TEST(FamilyCommandLine, DeliversEveryArgumentWholeToTheStartedProgram) {
   line.ListFile(list.c_str());
   ASSERT_TRUE(line.IsComplete());
 
-  STARTUPINFOW startup{};
-  startup.cb = sizeof startup;
-  PROCESS_INFORMATION process{};
-  ASSERT_TRUE(CreateProcessW(nullptr, buffer, nullptr, nullptr, FALSE, 0, nullptr, nullptr,
-                             &startup, &process));
-  CloseHandle(process.hThread);
-  CloseHandle(process.hProcess);
+  EXPECT_EQ(RunToEnd(buffer), 0u);
 
   const ProgramRun run = wiper.WaitForRuns(1).at(0);
   std::vector<std::wstring> expected = {kDeleteCommand};
@@ -133,6 +143,24 @@ TEST(FamilyStandIns, CarryTheVersionTheirBuildNamesAndThreeIcons) {
     EXPECT_STREQ(text, version);
     EXPECT_EQ(ExtractIconExW(program.Path().c_str(), -1, nullptr, nullptr, 0), 3u);
   }
+}
+
+TEST(FamilyStandIns, AnswerThroughTheFileNamedLastAndTheirExitCode) {
+  const ScratchFolder scratch;
+  const FamilyProgram main(L"Orvelline.exe", scratch.Path(L"O\\Orvelline.exe"));
+  main.SetReply("answer");
+  main.SetExitCode(7);
+  const std::wstring parameters = scratch.File(L"params.tmp", "question");
+  wchar_t buffer[kLineChars];
+  ASSERT_TRUE(cCommandLine(buffer, kLineChars, main.Path().c_str())
+                  .Arg(kFileParamsCommand)
+                  .Arg(parameters.c_str())
+                  .IsComplete());
+  EXPECT_EQ(RunToEnd(buffer, scratch.Path().c_str()), 7u);
+  EXPECT_EQ(FileBytes(parameters), "answer");
+  const ProgramRun run = main.WaitForRuns(1).at(0);
+  EXPECT_EQ(run.commandLine, buffer);
+  EXPECT_EQ(run.folder, scratch.Path());
 }
 
 }  // namespace

@@ -90,7 +90,7 @@ TEST_F(DriverInterface, SendsAJunctionAsTheFolderWhereItLeads) {
                                      return result;
                                    });
   std::wstring finalPath = L"\\\\?\\" + target;
-  const auto final = PATCH_IMPORT(ThisProgram(), GetFinalPathNameByHandleW,
+  const auto final = PATCH_EXPORT(ThisProgram(), GetFinalPathNameByHandleW,
                                   [&](HANDLE, wchar_t* buffer, DWORD size, DWORD flags) -> DWORD {
                                     if (flags != 0 || finalPath.empty())
                                       return FailWith(ERROR_INVALID_FUNCTION, 0);
