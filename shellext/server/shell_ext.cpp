@@ -1,6 +1,19 @@
 #include "shellext/server/shell_ext.h"
 
+#include "shellext/product/discovery.h"
+#include "shellext/product/product_link.h"
+
 namespace orvelline {
+
+CShellExt::CShellExt() : m_versionClass(g_productLink.GetVersionClass()) {
+  FindProductExe(m_archiverExe, MAX_PATH, kArchiverName);
+}
+
+HRESULT CShellExt::Initialize(PCIDLIST_ABSOLUTE, IDataObject* dataObject, HKEY) {
+  if (dataObject) dataObject->AddRef();
+  m_dataObject.Reset(dataObject);
+  return S_OK;
+}
 
 HRESULT CShellExt::QueryInterface(REFIID interfaceId, void** result) noexcept {
   if (!result) return E_POINTER;
