@@ -21,7 +21,8 @@ namespace orvelline {
 //
 // Shell threads share the one translator. Init, LoadLanguage and every call into the DLL hold the
 // translator's lock, so that no thread can unload the DLL or drop the language while another is
-// inside it. The DLL is asked nothing under the lock that could wait for another thread.
+// inside it. A dialog is translated under the lock too, so it must belong to the calling thread:
+// a window of another thread that waits for the translator would never answer the DLL.
 class cTranslateDll : public CDll {
  public:
   // The process's translator, built on first use, not yet bound.

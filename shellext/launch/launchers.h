@@ -1,25 +1,29 @@
-// Starting the family's programs from a program path and its arguments.
+// Starting the family's programs with a command line, and telling the user when that fails.
 #pragma once
 
 #include <windows.h>
 
 namespace orvelline {
 
-// What a launcher answers when the program was not started.
-inline constexpr int kNotStarted = -1;
+// What a launcher answers when it started nothing.
+inline constexpr HRESULT kNotStarted = -1;
+// What RunCommandLine passes on when elevation is impossible (user-account control off and the
+// process no administrator).
+inline constexpr HRESULT kCannotElevateResult = -2;
 
-// Starts the command line without waiting. When Windows asks for elevation, the start is made
-// once more through the elevation prompt. 0 when a process was started, kNotStarted when not
-// (a declined prompt quietly, any other failure with a message box), and -2 when elevation is
-// impossible because user-account control is off for a non-administrator.
-int RunCommandLine(const wchar_t* commandLine);
-
-// Starts `program` with the arguments up to the first null one, each quoted when it holds a
-// blank. Without `wait` as RunCommandLine. With `wait` the call blocks until the program ends
-// and answers its exit code; a program that could not be started answers kNotStarted, never the
-// error of the failed start. A line that does not fit 1300 characters starts nothing.
+// Starts `program` with up to four arguments (the first null ends them), each arriving whole.
+// Without `wait`: RunCommandLine's answer. With `wait`: the program's exit code once it has
+// ended. kNotStarted, silently, for an empty program or a line of 1300 characters or more.
 int RunProgram(bool wait, const wchar_t* program, const wchar_t* a1 = nullptr,
                const wchar_t* a2 = nullptr, const wchar_t* a3 = nullptr,
                const wchar_t* a4 = nullptr);
+
+// Starts the command line without waiting; when Windows answers that it needs elevation, starts
+// it once more through the elevation prompt. 0 when it started; kNotStarted when the user
+// declined the prompt (silently) or the start failed (with a message box); kCannotElevateResult.
+HRESULT RunCommandLine(const wchar_t* commandLine);
+
+// The box of a start that failed with `error`, or that was refused before it was tried.
+void ShowStartError(DWORD error, const wchar_t* commandLine);
 
 }  // namespace orvelline

@@ -4,7 +4,7 @@
 #include <shellapi.h>
 
 #include "core/memory/owned.h"
-#include "shellext/pages/property_page.h"
+#include "shellext/menu/context_menu.h"
 #include "shellext/server/boundary.h"
 #include "shellext/server/shell_ext.h"
 
@@ -26,12 +26,12 @@ bool TakeSingleItem(IDataObject* dataObject, wchar_t* path) {
 
 }  // namespace
 
-HRESULT CShellExt::AddPages(LPFNSVADDPROPSHEETPAGE addPage, LPARAM lParam) {
+HRESULT CShellExt::AddPages(LPFNSVADDPROPSHEETPAGE addPage, LPARAM lParam) noexcept {
   Guarded([&] {
     // Without the main program there is no page, for archives too.
     if (m_versionClass == 0) return S_OK;
     if (!TakeSingleItem(m_dataObject.Get(), m_pageFile)) return S_OK;
-    if (IsArchivePath(m_pageFile)) {
+    if (EndsWithAny(m_pageFile, L".plq")) {
       AddArchivePage(addPage, lParam);
     } else {
       AddContainerPage(addPage, lParam);
@@ -41,7 +41,7 @@ HRESULT CShellExt::AddPages(LPFNSVADDPROPSHEETPAGE addPage, LPARAM lParam) {
   return S_OK;
 }
 
-HRESULT CShellExt::ReplacePage(EXPPS, LPFNSVADDPROPSHEETPAGE, LPARAM) {
+HRESULT CShellExt::ReplacePage(EXPPS, LPFNSVADDPROPSHEETPAGE, LPARAM) noexcept {
   return E_FAIL;
 }
 

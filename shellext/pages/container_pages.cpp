@@ -4,10 +4,10 @@
 
 #include "core/text/bounded_text.h"
 #include "resources/ids.h"
-#include "services/files/long_path.h"
 #include "services/language/dialog_translation.h"
 #include "shellext/launch/command_line.h"
 #include "shellext/launch/launchers.h"
+#include "shellext/menu/context_menu.h"
 #include "shellext/pages/container_info.h"
 #include "shellext/pages/property_page.h"
 #include "shellext/product/product_link.h"
@@ -78,13 +78,13 @@ void CShellExt::AddContainerPage(LPFNSVADDPROPSHEETPAGE addPage, LPARAM lParam) 
   DLGPROC procedure = nullptr;
   const wchar_t* program = nullptr;
   const wchar_t* container = nullptr;
-  if (IsDirectory(m_pageFile) && g_productLink.GetDriveContainer(m_mountedContainer, m_pageFile)) {
+  if (IsExistingDirectory(m_pageFile) && g_productLink.GetDriveContainer(m_mountedContainer, m_pageFile)) {
     StrCopyW(m_pageDrive, m_pageFile, MAX_PATH, Terminator::kForce);
     dialogId = IDD_DRIVE_PAGE;
     procedure = DrivePageDlgProc;
     program = kNoProgram;
     container = m_mountedContainer;
-  } else if (IsContainerPath(m_pageFile)) {
+  } else if (EndsWithAny(m_pageFile, L".qoc", L".ovf")) {
     GetContainerMountInfo(m_pageFile);
     dialogId = IDD_CONTAINER_PAGE;
     procedure = ContainerPageDlgProc;

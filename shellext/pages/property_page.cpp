@@ -1,7 +1,6 @@
 #include "shellext/pages/property_page.h"
 
 #include <cstdlib>
-#include <string_view>
 
 #include "core/binding/activation_context.h"
 #include "core/binding/bound_function.h"
@@ -32,23 +31,7 @@ UINT CALLBACK PageCallback(HWND, UINT message, PROPSHEETPAGEW* page) {
   return 1;
 }
 
-bool EndsWithNoCase(const wchar_t* path, std::wstring_view suffix) {
-  const std::wstring_view text(path);
-  return text.size() >= suffix.size() &&
-         CompareStringOrdinal(text.data() + text.size() - suffix.size(),
-                              static_cast<int>(suffix.size()), suffix.data(),
-                              static_cast<int>(suffix.size()), TRUE) == CSTR_EQUAL;
-}
-
 }  // namespace
-
-bool IsContainerPath(const wchar_t* path) {
-  return EndsWithNoCase(path, L".qoc") || EndsWithNoCase(path, L".ovf");
-}
-
-bool IsArchivePath(const wchar_t* path) {
-  return EndsWithNoCase(path, L".plq");
-}
 
 bool AddPropertyPage(LPFNSVADDPROPSHEETPAGE addPage, LPARAM lParam, const PageRecipe& recipe) {
   wchar_t title[kPageTitleChars] = {};

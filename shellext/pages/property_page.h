@@ -43,10 +43,6 @@ Block* PageBlock(HWND page) {
 // The window lets go of its block; the block itself stays until the sheet releases the page.
 void ForgetPageBlock(HWND page);
 
-// Whether `path` ends in one of the page's extensions, in any letter case.
-bool IsContainerPath(const wchar_t* path);  // ".qoc", ".ovf"
-bool IsArchivePath(const wchar_t* path);    // ".plq"
-
 // Tells the sheet that the page has something to apply, which enables its Apply button.
 void MarkPageChanged(HWND page);
 

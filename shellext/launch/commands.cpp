@@ -1,0 +1,245 @@
+// The extension object's command role: the chosen item's launcher, and the launchers that start
+// the family's programs.
+#include <mutex>
+
+#include "core/text/bounded_text.h"
+#include "core/text/wide_string.h"
+#include "services/files/long_path.h"
+#include "services/language/resource_strings.h"
+#include "services/process/process_starter.h"
+#include "services/system/version_resource.h"
+#include "shellext/launch/command_line.h"
+#include "shellext/launch/launchers.h"
+#include "shellext/launch/list_file.h"
+#include "shellext/menu/context_menu.h"
+#include "shellext/product/product_link.h"
+#include "shellext/server/boundary.h"
+#include "shellext/server/shell_ext.h"
+
+namespace orvelline {
+namespace {
+
+constexpr wchar_t kCaption[] = L"Orvelline Shell Extension";
+// The oldest wiping program that reads the list files written here.
+constexpr wchar_t kWiperListVersion[] = L"3.04";
+constexpr int kVersionCapacity = 200;
+constexpr int kLauncherLine = 780;
+constexpr int kArchiveFileLine = 1040;
+constexpr int kProgramLine = 1300;
+
+// The wiping program's version, read at its first command in the process and written once, so
+// that no thread sees it half written.
+wchar_t g_wiperVersion[kVersionCapacity];
+std::once_flag g_wiperVersionRead;
+
+void ShowError(const wchar_t* text) {
+  ShowMessageBox(nullptr, text, kCaption, MB_ICONERROR);
+}
+
+// Starts a whole line, or reports why it was refused.
+HRESULT StartLine(const cCommandLine& line) {
+  if (!line.IsComplete()) {
+    ShowStartError(line.Error(), line.Text());
+    return kNotStarted;
+  }
+  return RunCommandLine(line.Text());
+}
+
+// The selection as a launcher passes it: one item as its path, or several in a list file.
+// False, with the error shown, when neither could be had whole.
+bool AddSelection(cCommandLine& line, cFileList& list, bool alwaysList,
+                  const wchar_t* firstLine = nullptr) {
+  if (!alwaysList && list.GetCount() == 1) {
+    wchar_t name[MAX_PATH];
+    if (list.GetFile(0, name, MAX_PATH)) {
+      line.Arg(name);
+      return true;
+    }
+  } else if (const wchar_t* path = list.WriteListFile(firstLine)) {
+    line.ListFile(path);
+    return true;
+  }
+  ShowStartError(GetLastError(), line.Text());
+  return false;
+}
+
+}  // namespace
+
+void ShowStartError(DWORD error, const wchar_t* commandLine) {
+  cWCSF text;
+  text.Format(L"Error %d in starting process\nCommand line:\n>%s", static_cast<int>(error),
+              commandLine ? commandLine : L"");
+  ShowError(text.Text());
+}
+
+HRESULT RunCommandLine(const wchar_t* commandLine) {
+  DWORD error = 0;
+  HANDLE process = RunProcess(commandLine, {.result = &error});
+  if (process != kRunFailed) {
+    if (process) CloseHandle(process);
+    return S_OK;
+  }
+  if (error == ERROR_ELEVATION_REQUIRED) {
+    error = 0;
+    process = RunProcess(commandLine, {.result = &error, .elevate = true});
+    if (process != kRunFailed) {
+      if (process) CloseHandle(process);
+      return error == kCannotElevate ? kCannotElevateResult : S_OK;
+    }
+  }
+  if (error == ERROR_CANCELLED) return kNotStarted;
+  ShowStartError(error, commandLine);
+  return kNotStarted;
+}
+
+int RunProgram(bool wait, const wchar_t* program, const wchar_t* a1, const wchar_t* a2,
+               const wchar_t* a3, const wchar_t* a4) {
+  wchar_t buffer[kProgramLine];
+  cCommandLine line(buffer, kProgramLine, program);
+  for (const wchar_t* argument : {a1, a2, a3, a4}) {
+    if (!argument) break;
+    line.Arg(argument);
+  }
+  if (!line.IsComplete()) return kNotStarted;
+  if (!wait) return RunCommandLine(line.Text());
+  DWORD exitCode = static_cast<DWORD>(kNotStarted);
+  if (RunProcess(line.Text(), {.wait = Wait::kBlocking, .result = &exitCode}) == kRunFailed) {
+    return kNotStarted;
+  }
+  return static_cast<int>(exitCode);
+}
+
+HRESULT CShellExt::InvokeCommand(CMINVOKECOMMANDINFO* info) noexcept {
+  return Guarded([&]() -> HRESULT {
+    if (!info || !IS_INTRESOURCE(info->lpVerb)) return kNotStarted;
+    const UINT offset = LOWORD(reinterpret_cast<UINT_PTR>(info->lpVerb));
+    const HDROP drop = SelectionDrop();
+    struct Command {
+      UINT CShellExt::* slot;
+      HRESULT (*run)(CShellExt& object, HDROP drop);
+    };
+    static constexpr Command kCommands[] = {
+        {&CShellExt::m_idMakeSfx,
+         [](CShellExt& o, HDROP) {
+           return o.RunArchiverFileCommand(false, kMakeSelfExtractedCommand, o.m_firstFile,
+                                           nullptr);
+         }},
+        {&CShellExt::m_idDecryptHere,
+         [](CShellExt& o, HDROP) {
+           return o.RunArchiverFileCommand(false, kDecryptCommand, o.m_firstFile, nullptr);
+         }},
+        {&CShellExt::m_idAddTo,
+         [](CShellExt& o, HDROP d) { return o.RunArchiverCommand(d, kArchiverAdd, nullptr); }},
+        {&CShellExt::m_idEncryptArchive,
+         [](CShellExt& o, HDROP d) { return o.RunArchiverCommand(d, kArchiverEncrypt, nullptr); }},
+        {&CShellExt::m_idAddToExe,
+         [](CShellExt& o, HDROP d) {
+           wchar_t target[MAX_PATH];
+           if (!ReplaceExtension(o.m_firstFile, L".exe", target, false)) {
+             ShowStartError(ERROR_FILENAME_EXCED_RANGE, o.m_firstFile);
+             return kNotStarted;
+           }
+           return o.RunArchiverCommand(d, kArchiverAdd, target);
+         }},
+        {&CShellExt::m_idSend,
+         [](CShellExt& o, HDROP d) { return o.RunArchiverCommand(d, kArchiverSend, nullptr); }},
+        {&CShellExt::m_idWipeMove,
+         [](CShellExt& o, HDROP d) { return o.RunWiperCommand(false, d, o.m_dropFolder); }},
+        {&CShellExt::m_idWipeDelete,
+         [](CShellExt& o, HDROP d) { return o.RunWiperCommand(false, d, nullptr); }},
+        {&CShellExt::m_idWipeFreeSpace,
+         [](CShellExt& o, HDROP d) { return o.RunWiperCommand(true, d, nullptr); }},
+        {&CShellExt::m_idDismount,
+         [](CShellExt& o, HDROP d) {
+           return o.RunProductCommand(kDismountDriveCommand, d, nullptr);
+         }},
+        {&CShellExt::m_idDecryptFolder,
+         [](CShellExt& o, HDROP d) {
+           return o.RunProductCommand(kDecryptFolderCommand, d, nullptr);
+         }},
+        {&CShellExt::m_idEncryptFolder,
+         [](CShellExt& o, HDROP d) {
+           return o.RunProductCommand(kEncryptFolderCommand, d, nullptr);
+         }},
+    };
+    for (const Command& command : kCommands) {
+      if (this->*command.slot == offset) return command.run(*this, drop);
+    }
+    return kNotStarted;
+  });
+}
+
+HRESULT CShellExt::RunProductCommand(const wchar_t* command, HDROP drop, const wchar_t* extra) {
+  wchar_t buffer[kLauncherLine];
+  cCommandLine line(buffer, kLauncherLine, g_productLink.MainProgramPath());
+  // The command word may come with its blank in front of it.
+  while (*command == L' ') ++command;
+  line.Arg(command).Arg(extra);
+  cFileList list(drop);
+  if (!line.IsComplete()) return StartLine(line);
+  if (!AddSelection(line, list, false)) return kNotStarted;
+  return StartLine(line);
+}
+
+HRESULT CShellExt::RunArchiverCommand(HDROP drop, int mode, const wchar_t* target) {
+  const wchar_t* word = mode == kArchiverSend      ? kSendCommand
+                        : mode == kArchiverAdd     ? kAddCommand
+                        : mode == kArchiverEncrypt ? kEncryptCommand
+                                                   : nullptr;
+  if (!word) return kNotStarted;
+  wchar_t buffer[kLauncherLine];
+  cCommandLine line(buffer, kLauncherLine, m_archiverExe);
+  line.Arg(word);
+  if (mode != kArchiverSend) line.Arg(target ? target : kAnyArchive);
+  if (!line.IsComplete()) return StartLine(line);
+  cFileList list(drop);
+  if (!AddSelection(line, list, true)) return kNotStarted;
+  return StartLine(line);
+}
+
+HRESULT CShellExt::RunArchiverFileCommand(bool wait, const wchar_t* command, const wchar_t* first,
+                                          const wchar_t* second) {
+  wchar_t buffer[kArchiveFileLine];
+  cCommandLine line(buffer, kArchiveFileLine, m_archiverExe);
+  line.Arg(command).Arg(first).Arg(second);
+  if (!line.IsComplete()) return kNotStarted;
+  DWORD result = static_cast<DWORD>(kNotStarted);
+  const HANDLE process =
+      RunProcess(line.Text(), {.wait = wait ? Wait::kBlocking : Wait::kNone, .result = &result});
+  if (wait) return static_cast<HRESULT>(result);
+  if (process == kRunFailed) return kNotStarted;
+  if (process) CloseHandle(process);
+  return S_OK;
+}
+
+HRESULT CShellExt::RunWiperCommand(bool freeSpace, HDROP drop, const wchar_t* moveTarget) {
+  if (!PathExists(m_wiperExe)) {
+    cWCSF text;
+    text.Format(L"File '%s'\nDoes not exists", m_wiperExe);
+    ShowError(text.Text());
+    return kNotStarted;
+  }
+  std::call_once(g_wiperVersionRead, [this] {
+    UINT size = kVersionCapacity;
+    if (!GetFileVersionString(m_wiperExe, g_wiperVersion, size, L"FileVersion") ||
+        !g_wiperVersion[0]) {
+      StrCopyW(g_wiperVersion, L"0.00", kVersionCapacity, Terminator::kForce);
+    }
+  });
+  if (CompareVersionTexts(g_wiperVersion, kWiperListVersion) < 0) {
+    cWCSF text;
+    text.Format(L"Invalid version file version\nFile - %s\nVersion - %s", m_wiperExe,
+                g_wiperVersion);
+    ShowError(text.Text());
+    return kNotStarted;
+  }
+  wchar_t buffer[kLauncherLine];
+  cCommandLine line(buffer, kLauncherLine, m_wiperExe);
+  line.Arg(moveTarget ? kWipeMoveCommand : freeSpace ? kFreeSpaceCommand : kDeleteCommand);
+  if (!line.IsComplete()) return StartLine(line);
+  cFileList list(drop);
+  if (!AddSelection(line, list, true, moveTarget)) return kNotStarted;
+  return StartLine(line);
+}
+
+}  // namespace orvelline

@@ -1,0 +1,135 @@
+#include "shellext/launch/list_file.h"
+
+#include <windows.h>
+
+#include <string>
+
+#include <gmock/gmock.h>
+
+#include "tests/support/family.h"
+#include "tests/support/import_patch.h"
+#include "tests/support/scratch.h"
+#include "tests/support/shell_selection.h"
+
+namespace orvelline {
+namespace {
+
+using testing::ElementsAre;
+using testing::IsEmpty;
+
+class DropBlock {
+ public:
+  explicit DropBlock(const std::vector<std::wstring>& names, DropNames form = DropNames::kWide)
+      : block(MakeDropBlock(names, form)) {}
+  // The same block cut by `bytes` at its end.
+  DropBlock(const std::vector<std::wstring>& names, SIZE_T cut) : block(MakeDropBlock(names)) {
+    block = GlobalReAlloc(block, GlobalSize(block) - cut, GMEM_MOVEABLE);
+  }
+  DropBlock(const DropBlock&) = delete;
+  DropBlock& operator=(const DropBlock&) = delete;
+  ~DropBlock() { GlobalFree(block); }
+  HDROP Get() const { return static_cast<HDROP>(block); }
+
+ private:
+  HGLOBAL block;
+};
+
+// The list file's bytes, or "(none)" with the error.
+std::string Written(const DropBlock& drop, const wchar_t* firstLine = nullptr) {
+  cFileList list(drop.Get());
+  SetLastError(ERROR_SUCCESS);
+  const wchar_t* path = list.WriteListFile(firstLine);
+  if (!path) return "(none) " + std::to_string(GetLastError());
+  std::string bytes = FileBytes(path);
+  DeleteFileW(path);
+  return bytes;
+}
+
+TEST(ListFile, WritesAMarkAndOneLinePerName) {
+  EXPECT_EQ(Written(DropBlock({L"E:\\a.txt"})), "\xFF\xFE" + Utf16Bytes(L"E:\\a.txt\r\n"));
+  for (const DropNames form : {DropNames::kWide, DropNames::kChar}) {
+    const std::string bytes =
+        Written(DropBlock({L"C:\\x", L"\\\\srv\\share\\y z"}, form), L"C:\\target");
+    EXPECT_THAT(ListLines(bytes), ElementsAre(L"C:\\target", L"C:\\x", L"\\\\srv\\share\\y z"));
+  }
+  EXPECT_EQ(Written(DropBlock({})), "\xFF\xFE");
+  EXPECT_EQ(Written(DropBlock({}), L"C:\\t"), "\xFF\xFE" + Utf16Bytes(L"C:\\t\r\n"));
+}
+
+TEST(ListFile, RefusesANameThatWouldBreakALineOrNameAnotherFile) {
+  const std::wstring longest(MAX_PATH - 1, L'n');
+  EXPECT_THAT(ListLines(Written(DropBlock({longest}))), ElementsAre(longest));
+  struct Case {
+    std::vector<std::wstring> names;
+    const wchar_t* firstLine;
+    DWORD error;
+  };
+  for (const Case& c : {Case{{L"C:\\a", L"C:\\b\rc"}, nullptr, ERROR_INVALID_NAME},
+                        Case{{L"C:\\a", L"C:\\b\nc"}, nullptr, ERROR_INVALID_NAME},
+                        Case{{L"C:\\a"}, L"C:\\t\r\nC:\\Windows", ERROR_INVALID_NAME},
+                        Case{{L"C:\\a", longest + L'n'}, nullptr, ERROR_FILENAME_EXCED_RANGE}}) {
+    EXPECT_EQ(Written(DropBlock(c.names), c.firstLine), "(none) " + std::to_string(c.error));
+  }
+  // A list whose block ends before its last terminator is no list.
+  EXPECT_THAT(Written(DropBlock({L"C:\\a", L"C:\\b"}, 4)), testing::StartsWith("(none)"));
+}
+
+TEST(ListFile, GivesNamesOnlyWhole) {
+  const std::wstring longName(300, L'n');
+  const DropBlock drop({L"C:\\a", longName});
+  const cFileList list(drop.Get());
+  EXPECT_EQ(list.GetCount(), 2u);
+  wchar_t name[MAX_PATH] = L"untouched";
+  EXPECT_TRUE(list.GetFile(0, name, MAX_PATH));
+  EXPECT_STREQ(name, L"C:\\a");
+  EXPECT_FALSE(list.GetFile(1, name, MAX_PATH));
+  EXPECT_STREQ(name, L"");
+  EXPECT_FALSE(list.GetFile(2, name, MAX_PATH));
+  EXPECT_FALSE(list.GetFile(0, name, 4));
+  EXPECT_EQ(cFileList(nullptr).GetCount(), 0u);
+}
+
+TEST(ListFile, WritesPathsOnMappedDrivesAsTheSharesPathsAskingOnceForEachDrive) {
+  // Wine maps no network drives: N: and M: are played through the imports.
+  int asked = 0;
+  const auto driveType = PATCH_IMPORT(ThisProgram(), GetDriveTypeW, [](const wchar_t* root) {
+    return root && (root[0] == L'N' || root[0] == L'M') ? UINT{DRIVE_REMOTE}
+                                                        : REAL(GetDriveTypeW)(root);
+  });
+  const auto connection =
+      PATCH_EXPORT(ThisProgram(), WNetGetConnectionW,
+                   [&](const wchar_t* local, wchar_t* remote, DWORD* length) -> DWORD {
+                     ++asked;
+                     const wchar_t* share = local[0] == L'N' ? L"\\\\srv\\data" : L"\\\\srv\\m\\";
+                     wcscpy_s(remote, *length, share);
+                     return NO_ERROR;
+                   });
+  const std::string bytes =
+      Written(DropBlock({L"N:\\dir\\f.txt", L"N:\\g.txt", L"M:\\x", L"C:\\y", L"\\\\srv\\z"}),
+              L"N:\\target");
+  EXPECT_THAT(ListLines(bytes),
+              ElementsAre(L"\\\\srv\\data\\target", L"\\\\srv\\data\\dir\\f.txt",
+                          L"\\\\srv\\data\\g.txt", L"\\\\srv\\m\\x", L"C:\\y", L"\\\\srv\\z"));
+  EXPECT_EQ(asked, 2);
+}
+
+TEST(ListFile, SplitsADrivePathAfterTheColonAndItsBackslash) {
+  struct Case {
+    const wchar_t* path;
+    bool split;
+    const wchar_t* drive;
+    const wchar_t* rest;
+  };
+  for (const Case& c : {Case{L"N:\\dir\\f.txt", true, L"N:\\", L"dir\\f.txt"},
+                        Case{L"N:", true, L"N:", L""}, Case{L"N:\\", true, L"N:\\", L""},
+                        Case{L"\\\\srv\\data", false, L"-", L"-"}, Case{L"", false, L"-", L"-"}}) {
+    cWCS drive(L"-");
+    cWCS rest(L"-");
+    EXPECT_EQ(SplitDrivePath(drive, rest, c.path), c.split) << ToUtf8(c.path);
+    EXPECT_STREQ(drive.Text(), c.drive);
+    EXPECT_STREQ(rest.Text(), c.rest);
+  }
+}
+
+}  // namespace
+}  // namespace orvelline

@@ -1,0 +1,290 @@
+#include "shellext/menu/context_menu.h"
+
+#include <windows.h>
+
+#include <shlobj.h>
+
+#include <string>
+
+#include <gmock/gmock.h>
+
+#include "tests/shellext/installed_family.h"
+#include "tests/support/stand_in_bus.h"
+
+namespace orvelline {
+namespace {
+
+using testing::ElementsAre;
+using testing::IsEmpty;
+
+class ContextMenu : public InstalledFamily {
+ protected:
+  std::wstring HelpText(const BuiltMenu& built, UINT offset) const {
+    wchar_t text[200];
+    std::fill(std::begin(text), std::end(text), L'?');
+    EXPECT_EQ(built.object->GetCommandString(offset, GCS_HELPTEXTW, nullptr,
+                                             reinterpret_cast<char*>(text), 200),
+              S_OK);
+    return std::wstring(text, wcsnlen(text, 200));
+  }
+};
+
+TEST_F(ContextMenu, OffersWipingAndTheArchiveItemsForAFileBetweenSeparators) {
+  Install();
+  const std::wstring file = scratch.File(L"report.doc");
+  const BuiltMenu built = Menu({file});
+  EXPECT_EQ(built.result, MAKE_HRESULT(SEVERITY_SUCCESS, 0, 3));
+  EXPECT_THAT(built.Texts(), ElementsAre(L"-", L"&Delete with wiping", L"&Add to report.plq",
+                                         L"&Encrypt by Public Key and Send", L"-"));
+  const std::vector<MenuEntry> entries = MenuEntries(built.menu.Get());
+  for (int i = 1; i <= 3; ++i) {
+    EXPECT_EQ(entries[i].id, kFirstId + i - 1);
+    EXPECT_NE(entries[i].bitmap, nullptr) << i;
+  }
+  EXPECT_EQ(HelpText(built, 0), L"Wipe files. Additional options are allowed.");
+  EXPECT_EQ(HelpText(built, 1), L"Pelloquin: Add files to encrypted archive");
+  EXPECT_EQ(HelpText(built, 2),
+            L"Pelloquin: Choose public key, encrypt files and send result archive");
+  // An offset of no item, and a verb, get an empty text rather than what the buffer held.
+  EXPECT_EQ(HelpText(built, 3), L"");
+  char verb[16] = "untouched";
+  EXPECT_EQ(built.object->GetCommandString(0, GCS_VERBA, nullptr, verb, 16), S_OK);
+  EXPECT_STREQ(verb, "");
+  char help[100] = "untouched";
+  EXPECT_EQ(built.object->GetCommandString(1, GCS_HELPTEXTA, nullptr, help, 100), S_OK);
+  EXPECT_STREQ(help, "Pelloquin: Add files to encrypted archive");
+}
+
+TEST_F(ContextMenu, ClassifiesTheFirstItem) {
+  Install();
+  folderContainers.Create();
+  const std::wstring folder = scratch.Folder(L"docs");
+  const std::wstring other = scratch.File(L"other.txt");
+  struct Case {
+    std::vector<std::wstring> names;
+    std::vector<std::wstring> texts;
+  };
+  for (const Case& c : {
+           Case{{L"C:\\"}, {L"-", L"&Wipe free space with Tevrin", L"-"}},
+           Case{{folder},
+                {L"-", L"&Delete with wiping", L"&Add to docs.plq",
+                 L"&Encrypt by Public Key and Send", L"&Encrypt with Orvelline", L"-"}},
+           // Only one selected folder may be encrypted.
+           Case{{folder, other},
+                {L"-", L"&Delete with wiping", L"&Add to docs.plq",
+                 L"&Encrypt by Public Key and Send", L"-"}},
+           // A first item that is missing, or does not fit a path, gets nothing at all.
+           Case{{scratch.Path(L"missing.txt"), other}, {}},
+           Case{{scratch.Path(std::wstring(300, L'n')), other}, {}},
+       }) {
+    const BuiltMenu built = Menu(c.names);
+    EXPECT_EQ(built.Texts(), c.texts) << ToUtf8(c.names[0]);
+    const UINT items = c.texts.empty() ? 0 : static_cast<UINT>(c.texts.size() - 2);
+    EXPECT_EQ(built.Used(), items) << ToUtf8(c.names[0]);
+  }
+}
+
+TEST_F(ContextMenu, OffersDismountingForAMountedDriveAndDecryptingForAFolderContainer) {
+  Install();
+  const std::wstring mountPoint = scratch.Folder(L"mnt");
+  StandInBus bus(Module().Handle());
+  for (const auto& [container, texts] :
+       {std::pair<std::wstring, std::vector<std::wstring>>{L"E:\\box.qoc",
+                                                           {L"-", L"&Dismount", L"-"}},
+        {L"E:\\docs.ovf", {L"-", L"&Dismount", L"D&ecrypt folder", L"-"}}}) {
+    bus.SetMounts({{mountPoint + L'\\', container}});
+    const BuiltMenu built = Menu({mountPoint});
+    EXPECT_EQ(built.Texts(), texts);
+    for (const MenuEntry& entry : MenuEntries(built.menu.Get())) {
+      EXPECT_EQ(entry.bitmap, nullptr);
+    }
+  }
+}
+
+TEST_F(ContextMenu, AddsNothingForFlagsThatAskForVerbsOrTheDefaultOnly) {
+  Install();
+  const std::wstring file = scratch.File(L"a.txt");
+  struct Case {
+    UINT flags;
+    UINT used;
+  };
+  for (const Case& c :
+       {Case{CMF_NORMAL, 3}, Case{CMF_EXPLORE, 3}, Case{CMF_DEFAULTONLY, 0}, Case{CMF_VERBSONLY, 0},
+        Case{CMF_EXPLORE | CMF_VERBSONLY, 0}, Case{CMF_NOVERBS, 0}}) {
+    const BuiltMenu built = Menu(FileDropObject({file}).Get(), nullptr, c.flags);
+    EXPECT_EQ(built.Used(), c.used) << c.flags;
+    if (c.used == 0) {
+      EXPECT_THAT(built.Texts(), IsEmpty()) << c.flags;
+      EXPECT_EQ(built.Invoke(0), -1) << c.flags;
+    }
+  }
+}
+
+TEST_F(ContextMenu, UsesNoIdBeyondTheGrantedRange) {
+  Install();
+  const std::wstring file = scratch.File(L"a.txt");
+  for (UINT granted = 0; granted <= 3; ++granted) {
+    const BuiltMenu built =
+        Menu(FileDropObject({file}).Get(), nullptr, CMF_NORMAL, kFirstId + granted - 1);
+    EXPECT_EQ(built.Used(), granted);
+    for (const MenuEntry& entry : MenuEntries(built.menu.Get())) {
+      if (!entry.separator) EXPECT_LT(entry.id, kFirstId + granted);
+    }
+    // The offset of an item left out runs nothing.
+    EXPECT_EQ(built.Invoke(granted), -1);
+  }
+}
+
+TEST_F(ContextMenu, StartsWithEmptySlotsAndEmptiesThemForEachSelection) {
+  Install();
+  auto object = Module().Create<IContextMenu>();
+  wchar_t text[20] = L"untouched";
+  EXPECT_EQ(object->GetCommandString(0, GCS_HELPTEXTW, nullptr, reinterpret_cast<char*>(text), 20),
+            S_OK);
+  EXPECT_STREQ(text, L"");
+  CMINVOKECOMMANDINFO info{};
+  info.cbSize = sizeof info;
+  info.lpVerb = MAKEINTRESOURCEA(0);
+  EXPECT_EQ(object->InvokeCommand(&info), -1);
+
+  // A second selection that offers nothing leaves no offset of the first behind.
+  const auto init = As<IShellExtInit>(object.Get());
+  init->Initialize(nullptr, FileDropObject({scratch.File(L"a.txt")}).Get(), nullptr);
+  MenuHolder menu(CreatePopupMenu());
+  EXPECT_EQ(HRESULT_CODE(object->QueryContextMenu(menu.Get(), 0, kFirstId, 0x7FFF, 0)), 3);
+  init->Initialize(nullptr, FileDropObject({scratch.Path(L"gone.txt")}).Get(), nullptr);
+  MenuHolder second(CreatePopupMenu());
+  EXPECT_EQ(object->QueryContextMenu(second.Get(), 0, kFirstId, 0x7FFF, 0), S_OK);
+  EXPECT_EQ(object->InvokeCommand(&info), -1);
+  EXPECT_EQ(object->GetCommandString(1, GCS_HELPTEXTW, nullptr, reinterpret_cast<char*>(text), 20),
+            S_OK);
+  EXPECT_STREQ(text, L"");
+}
+
+TEST_F(ContextMenu, OffersAMoveWithWipingOnlyOntoARealFolder) {
+  Install();
+  const std::wstring file = scratch.File(L"a.txt");
+  const std::wstring target = scratch.Folder(L"target");
+  const BuiltMenu onto = Menu(FileDropObject({file}).Get(), target.c_str());
+  EXPECT_THAT(onto.Texts(), ElementsAre(L"Move with source &wiping"));
+  EXPECT_EQ(onto.Used(), 1u);
+
+  // A target that is a file, or that has gone, is no folder to move into.
+  const BuiltMenu ontoFile = Menu(FileDropObject({file}).Get(), file.c_str());
+  EXPECT_EQ(ontoFile.Used(), 0u);
+  const std::wstring gone = scratch.Folder(L"gone");
+  FolderIdList goneList(gone);
+  RemoveTree(gone);
+  BuiltMenu ontoGone;
+  ontoGone.menu.Reset(CreatePopupMenu());
+  ontoGone.object = Module().Create<IContextMenu>();
+  As<IShellExtInit>(ontoGone.object.Get())
+      ->Initialize(goneList.Get(), FileDropObject({file}).Get(), nullptr);
+  EXPECT_EQ(ontoGone.object->QueryContextMenu(ontoGone.menu.Get(), 0, kFirstId, 0x7FFF, 0), S_OK);
+  EXPECT_THAT(ontoGone.Texts(), IsEmpty());
+
+  maker.SetDword({}, L"QCM_flags", 1);
+  const BuiltMenu hidden = Menu(FileDropObject({file}).Get(), target.c_str());
+  EXPECT_EQ(hidden.Used(), 0u);
+}
+
+TEST_F(ContextMenu, ShapesTheArchiveItemsByTheArchiveProgramsFlags) {
+  Install({.wiper = {}});
+  const std::wstring file = scratch.File(L"R&D notes.doc");
+  struct Case {
+    DWORD flags;
+    std::vector<std::wstring> texts;
+  };
+  for (const Case& c : {
+           Case{1, {L"-", L"&Add to R&&D notes.plq", L"-"}},
+           Case{2, {L"-", L"&Add to R&&D notes.exe", L"-"}},
+           Case{7,
+                {L"-", L"&Add to R&&D notes.plq", L"&Add to R&&D notes.exe",
+                 L"&Encrypt by Public Key and Send", L"-"}},
+           // The submenu bit alone offers nothing; with others it holds their items.
+           Case{8, {L"-"}},
+           Case{9, {L"-", L"Orvelline &Archive > [&Add to R&&D notes.plq]", L"-"}},
+       }) {
+    archiverFlags.SetDword({}, L"shellMenuFlags", c.flags);
+    const BuiltMenu built = Menu({file});
+    EXPECT_EQ(built.Texts(), c.texts) << c.flags;
+  }
+}
+
+TEST_F(ContextMenu, OffersSelfExtractionAndDecryptionForOneArchive) {
+  Install({.wiper = {}});
+  const std::wstring archive = scratch.File(L"box.PLQ");
+  EXPECT_THAT(Menu({archive}).Texts(),
+              ElementsAre(L"-", L"Make &Self Extracted", L"Decrypt &Here", L"-"));
+  // With another file beside it, it is one more file to archive.
+  EXPECT_THAT(Menu({archive, scratch.File(L"b.txt")}).Texts(),
+              ElementsAre(L"-", L"&Add to box.plq", L"&Encrypt by Public Key and Send", L"-"));
+}
+
+TEST_F(ContextMenu, GreysTheHostsDeleteItemWhenTheMakerAsks) {
+  Install();
+  maker.SetDword({}, L"Flags", 1);
+  const std::wstring file = scratch.File(L"a.txt");
+  BuiltMenu built;
+  built.menu.Reset(CreatePopupMenu());
+  AppendMenuW(built.menu.Get(), MF_STRING, 1, L"&Open");
+  AppendMenuW(built.menu.Get(), MF_STRING, 2, L"&Delete");
+  built.object = Module().Create<IContextMenu>();
+  As<IShellExtInit>(built.object.Get())->Initialize(nullptr, FileDropObject({file}).Get(), nullptr);
+  built.object->QueryContextMenu(built.menu.Get(), 2, kFirstId, 0x7FFF, 0);
+  const std::vector<MenuEntry> entries = MenuEntries(built.menu.Get());
+  ASSERT_GE(entries.size(), 3u);
+  EXPECT_FALSE(entries[0].grayed);
+  EXPECT_TRUE(entries[1].grayed);
+  EXPECT_EQ(entries[3].text, L"&Delete with wiping");
+}
+
+TEST(MenuNames, ReplaceTheExtensionOnlyWithinTheLastComponent) {
+  struct Case {
+    std::wstring name;
+    bool append;
+    std::wstring result;
+  };
+  for (const Case& c :
+       {Case{L"report.doc", false, L"report.plq"}, Case{L"report.doc", true, L"report.doc.plq"},
+        Case{L"Photos", false, L"Photos.plq"}, Case{L"a.tar.gz", false, L"a.tar.plq"},
+        Case{L"x.y", false, L"x.plq"}, Case{L"C:\\d.ab\\cd", false, L"C:\\d.ab\\cd.plq"},
+        Case{L"C:\\d\\.ab", false, L"C:\\d\\.plq"}, Case{L"", false, L".plq"}}) {
+    wchar_t name[MAX_PATH] = {};
+    wcscpy(name, c.name.c_str());
+    wchar_t output[MAX_PATH];
+    EXPECT_TRUE(ReplaceExtension(name, L".plq", output, c.append)) << ToUtf8(c.name);
+    EXPECT_EQ(std::wstring(output), c.result);
+    EXPECT_EQ(std::wstring(name), c.name);
+  }
+  // A result that would not fit leaves the output as it was.
+  wchar_t name[MAX_PATH] = {};
+  std::fill_n(name, MAX_PATH - 3, L'n');
+  wchar_t output[MAX_PATH] = L"untouched";
+  EXPECT_FALSE(ReplaceExtension(name, L".plq", output, false));
+  EXPECT_STREQ(output, L"untouched");
+  EXPECT_FALSE(ReplaceExtension(name, L".plq", nullptr, false));
+  EXPECT_EQ(wcslen(name), static_cast<size_t>(MAX_PATH - 3));
+}
+
+TEST(MenuNames, TellExtensionsAndFolders) {
+  EXPECT_TRUE(EndsWithAny(L"box.QOC", L".qoc"));
+  EXPECT_TRUE(EndsWithAny(L"a.plq", L".qoc", L".plq"));
+  EXPECT_FALSE(EndsWithAny(L"qoc", L".qoc"));
+  EXPECT_FALSE(EndsWithAny(L"a.plq", L".qoc", nullptr, L".plq"));
+  cWCS stripped;
+  EXPECT_TRUE(StripOvfExtension(L"E:\\d.OVF", stripped));
+  EXPECT_EQ(stripped.View(), L"E:\\d");
+  EXPECT_FALSE(StripOvfExtension(L".ovf", stripped));
+  const ScratchFolder scratch;
+  for (const auto& [path, folder] : {std::pair<std::wstring, bool>{scratch.Path(), true},
+                                     {scratch.File(L"f"), false},
+                                     {scratch.Path(L"missing"), false},
+                                     {L"", false}}) {
+    EXPECT_EQ(HasDirectoryAttribute(path.c_str()), folder) << ToUtf8(path);
+    EXPECT_EQ(IsExistingDirectory(path.c_str()), folder) << ToUtf8(path);
+  }
+}
+
+}  // namespace
+}  // namespace orvelline

@@ -1,0 +1,112 @@
+#include <windows.h>
+
+#include <shlobj.h>
+
+#include <string>
+
+#include <gmock/gmock.h>
+
+#include "tests/shellext/installed_family.h"
+#include "tests/support/message_boxes.h"
+
+namespace orvelline {
+namespace {
+
+using testing::ElementsAre;
+using testing::IsEmpty;
+using testing::StartsWith;
+
+class DropTarget : public InstalledFamily {
+ protected:
+  // Drops the files onto `target` as the shell does, offering `effect`.
+  HRESULT DropOnto(const std::wstring& target, IDataObject* files, DWORD* effect) {
+    const auto object = Module().Create<IPersistFile>();
+    EXPECT_EQ(object->Load(target.c_str(), STGM_READ), S_OK);
+    const auto drop = As<IDropTarget>(object.Get());
+    return drop->Drop(files, MK_LBUTTON, POINTL{}, effect);
+  }
+};
+
+TEST_F(DropTarget, AddsFilesToAContainerThroughTheMainProgramAndElseToTheArchive) {
+  Install({.wiper = {}});
+  const std::wstring container = scratch.File(L"safe.QOC");
+  const std::wstring archive = scratch.File(L"box.plq");
+  const std::wstring a = scratch.File(L"a.txt");
+  const std::wstring b = scratch.File(L"b c.txt");
+
+  DWORD effect = DROPEFFECT_COPY | DROPEFFECT_MOVE;
+  EXPECT_EQ(DropOnto(container, FileDropObject({a}).Get(), &effect), S_OK);
+  EXPECT_EQ(effect, static_cast<DWORD>(DROPEFFECT_COPY));
+  EXPECT_THAT(mainProgram->WaitForRuns(1)[0].arguments, ElementsAre(L"Add", container, a));
+
+  effect = DROPEFFECT_COPY;
+  EXPECT_EQ(DropOnto(container, FileDropObject({a, b}).Get(), &effect), S_OK);
+  const ProgramRun several = mainProgram->WaitForRuns(2)[1];
+  EXPECT_THAT(several.arguments, ElementsAre(L"Add", container, StartsWith(L"@*")));
+  EXPECT_THAT(ListLines(several.lists.at(0)), ElementsAre(a, b));
+
+  EXPECT_EQ(DropOnto(archive, FileDropObject({b}).Get(), &effect), S_OK);
+  const ProgramRun added = archiver->WaitForRuns(1)[0];
+  EXPECT_THAT(added.arguments, ElementsAre(L"Add", archive, StartsWith(L"@*")));
+  EXPECT_THAT(ListLines(added.lists.at(0)), ElementsAre(b));
+}
+
+TEST_F(DropTarget, OffersOnlyACopySoThatTheSourceKeepsItsFiles) {
+  Install();
+  const auto object = Module().Create<IDropTarget>();
+  const auto files = FileDropObject({scratch.File(L"a.txt")});
+  struct Case {
+    DWORD offered;
+    DWORD answered;
+  };
+  for (const Case& c :
+       {Case{DROPEFFECT_COPY | DROPEFFECT_MOVE | DROPEFFECT_LINK, DROPEFFECT_COPY},
+        Case{DROPEFFECT_MOVE, DROPEFFECT_NONE}, Case{DROPEFFECT_NONE, DROPEFFECT_NONE}}) {
+    DWORD effect = c.offered;
+    EXPECT_EQ(object->DragEnter(files.Get(), MK_LBUTTON, POINTL{}, &effect), S_OK);
+    EXPECT_EQ(effect, c.answered) << c.offered;
+    effect = c.offered;
+    EXPECT_EQ(object->DragOver(MK_LBUTTON, POINTL{}, &effect), S_OK);
+    EXPECT_EQ(effect, c.answered) << c.offered;
+  }
+  EXPECT_EQ(object->DragLeave(), S_OK);
+}
+
+TEST_F(DropTarget, StartsNothingAndAnswersNoEffectWhenItCannotAdd) {
+  Install();
+  const std::wstring a = scratch.File(L"a.txt");
+  MessageBoxes boxes;
+  DWORD effect = DROPEFFECT_COPY;
+  EXPECT_EQ(DropOnto(scratch.File(L"box.plq"), EmptyDataObject().Get(), &effect), DV_E_FORMATETC);
+  EXPECT_EQ(effect, static_cast<DWORD>(DROPEFFECT_NONE));
+  // A target name that does not fit is not cut to another file's.
+  effect = DROPEFFECT_COPY;
+  EXPECT_EQ(
+      DropOnto(scratch.Path(std::wstring(300, L'x') + L".plq"), FileDropObject({a}).Get(), &effect),
+      S_OK);
+  EXPECT_EQ(effect, static_cast<DWORD>(DROPEFFECT_NONE));
+  // A name that cannot go into the list.
+  effect = DROPEFFECT_COPY;
+  EXPECT_EQ(DropOnto(scratch.File(L"box.plq"), FileDropObject({a, L"C:\\b\nc"}).Get(), &effect),
+            S_OK);
+  EXPECT_EQ(effect, static_cast<DWORD>(DROPEFFECT_NONE));
+  EXPECT_THAT(boxes.Texts(), ElementsAre(StartsWith(L"Error 206 in starting process"),
+                                         StartsWith(L"Error 123 in starting process")));
+  EXPECT_THAT(archiver->Runs(), IsEmpty());
+}
+
+TEST_F(DropTarget, KeepsNothingButTheTargetsName) {
+  const LoadedModule& module = Module();
+  const auto object = module.Create<IPersistFile>();
+  EXPECT_EQ(object->IsDirty(), S_FALSE);
+  CLSID classId = CLSID_NULL;
+  EXPECT_EQ(object->GetClassID(&classId), E_FAIL);
+  LPOLESTR name = reinterpret_cast<LPOLESTR>(1);
+  EXPECT_EQ(object->GetCurFile(&name), E_FAIL);
+  EXPECT_EQ(name, reinterpret_cast<LPOLESTR>(1));
+  EXPECT_EQ(object->Save(L"C:\\x", TRUE), E_FAIL);
+  EXPECT_EQ(object->SaveCompleted(L"C:\\x"), E_FAIL);
+}
+
+}  // namespace
+}  // namespace orvelline
