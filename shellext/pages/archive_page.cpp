@@ -4,7 +4,6 @@
 
 #include <cstdlib>
 #include <cwchar>
-#include <new>
 #include <vector>
 
 #include "core/memory/owned.h"
@@ -19,6 +18,7 @@
 #include "shellext/launch/launchers.h"
 #include "shellext/pages/archive_properties.h"
 #include "shellext/pages/property_page.h"
+#include "shellext/server/boundary.h"
 #include "shellext/server/module.h"
 #include "shellext/server/shell_ext.h"
 
@@ -114,7 +114,8 @@ bool LoadPropertiesAnsi(HWND page, const wchar_t* file) {
 bool LoadPropertiesText(HWND page, const wchar_t* file) {
   std::vector<uint8_t> bytes;
   if (!ReadWholeFile(file, bytes)) return false;
-  if (DetectPropertiesForm(bytes) == PropertiesForm::kStrings) return LoadPropertiesAnsi(page, file);
+  if (DetectPropertiesForm(bytes) == PropertiesForm::kStrings)
+    return LoadPropertiesAnsi(page, file);
   return ShowRows(page, bytes);
 }
 
@@ -136,11 +137,9 @@ INT_PTR CALLBACK ArchivePageDlgProc(HWND page, UINT message, WPARAM, LPARAM lPar
       if (!block) return FALSE;
       SetDlgItemTextW(page, IDC_PATH, block->archive);
       if (const HWND list = GetDlgItem(page, IDC_PROPERTIES)) InitPropertyColumns(list);
-      try {
-        FillArchiveProperties(page, *block);
-      } catch (const std::bad_alloc&) {
-        // The rows inserted so far stay; the page shows what fitted.
-      }
+      // No exception may leave a dialog procedure; without memory the page shows the rows
+      // that it could insert.
+      Guarded([&] { return FillArchiveProperties(page, *block) ? S_OK : S_FALSE; });
       ForgetPageBlock(page);
       return TRUE;
     }
@@ -162,8 +161,8 @@ void CShellExt::AddArchivePage(LPFNSVADDPROPSHEETPAGE addPage, LPARAM lParam) {
     StrCopyW(block->program, m_archiverExe, MAX_PATH, Terminator::kForce);
     StrCopyW(block->archive, m_pageFile, MAX_PATH, Terminator::kForce);
   }
-  AddPropertyPage(addPage, lParam, {IDD_ARCHIVE_PAGE, ArchivePageDlgProc, IDS_ARCHIVE_PAGE_TITLE,
-                                    block});
+  AddPropertyPage(addPage, lParam,
+                  {IDD_ARCHIVE_PAGE, ArchivePageDlgProc, IDS_ARCHIVE_PAGE_TITLE, block});
 }
 
 }  // namespace orvelline

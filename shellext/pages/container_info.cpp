@@ -39,11 +39,10 @@ void ShowFileError(HWND page, const wchar_t* container, UINT captionId) {
 }
 
 // False, after the message box, when the file does not give a whole header.
-bool ReadHeaderBytes(HWND page, const wchar_t* container,
-                     uint8_t (&header)[kContainerHeaderSize]) {
+bool ReadHeaderBytes(HWND page, const wchar_t* container, uint8_t (&header)[kContainerHeaderSize]) {
   const HandleHolder file(CreateFileLong(container, GENERIC_READ,
-                                         FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                                         OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+                                         FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                                         FILE_ATTRIBUTE_NORMAL, nullptr));
   if (!file) {
     ShowFileError(page, container, IDS_FILE_OPEN_ERROR);
     return false;

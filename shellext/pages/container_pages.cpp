@@ -78,7 +78,8 @@ void CShellExt::AddContainerPage(LPFNSVADDPROPSHEETPAGE addPage, LPARAM lParam) 
   DLGPROC procedure = nullptr;
   const wchar_t* program = nullptr;
   const wchar_t* container = nullptr;
-  if (IsExistingDirectory(m_pageFile) && g_productLink.GetDriveContainer(m_mountedContainer, m_pageFile)) {
+  if (IsExistingDirectory(m_pageFile) &&
+      g_productLink.GetDriveContainer(m_mountedContainer, m_pageFile)) {
     StrCopyW(m_pageDrive, m_pageFile, MAX_PATH, Terminator::kForce);
     dialogId = IDD_DRIVE_PAGE;
     procedure = DrivePageDlgProc;

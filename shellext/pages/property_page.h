@@ -5,7 +5,6 @@
 #include <windows.h>
 
 #include <prsht.h>
-
 #include <shobjidl.h>
 
 namespace orvelline {

@@ -6,6 +6,7 @@
 
 #include "core/memory/owned.h"
 #include "core/memory/wipe.h"
+#include "core/memory/zero_buffer.h"
 #include "core/text/bounded_text.h"
 #include "services/files/long_path.h"
 #include "services/files/temp_names.h"
@@ -19,22 +20,15 @@ namespace {
 constexpr wchar_t kAutoMountQuery[] = L"GetAutoMount";
 constexpr wchar_t kAutoMountFilePrefix[] = L"shpr";
 
-void FreePages(void* block) {
-  VirtualFree(block, 0, MEM_RELEASE);
-}
-using PagesHolder = Holder<void*, FreePages>;
-
 bool WriteWhole(HANDLE file, const void* bytes, DWORD size) {
   DWORD written = 0;
   return WriteFile(file, bytes, size, &written, nullptr) && written == size;
 }
 
 void Release(cParamRecord& record) {
-  if (record.data) {
-    WipeMemory(record.data, static_cast<size_t>(record.length));
-    std::free(record.data);
-  }
-  record = {};
+  WipeMemory(record.data.Get(), static_cast<size_t>(record.length));
+  record.data.Close();
+  record.length = 0;
 }
 
 // Overwrites the whole file with zero blocks. The writes bypass the cache, which is why their
@@ -45,13 +39,14 @@ void WipeFile(const wchar_t* path) {
   if (!file) return;
   const DWORD size = GetFileSize(file.Get(), nullptr);
   if (size == INVALID_FILE_SIZE || size == 0) return;
-  // VirtualAlloc hands out zeroed pages.
-  const PagesHolder zeros(
-      VirtualAlloc(nullptr, kParamWipeBlock, MEM_COMMIT | MEM_RESERVE, PAGE_READWRITE));
-  if (!zeros) return;
+  // Whole pages of virtual memory meet any sector alignment up to the page size.
+  cZeroBuffer zeros;
+  zeros.useVirtualAlloc = 1;
+  const uint8_t* block = zeros.Reserve(kParamWipeBlock);
+  if (!block) return;
   for (uint64_t covered = 0; covered < size; covered += kParamWipeBlock) {
     DWORD written = 0;
-    WriteFile(file.Get(), zeros.Get(), kParamWipeBlock, &written, nullptr);
+    WriteFile(file.Get(), block, kParamWipeBlock, &written, nullptr);
   }
 }
 
@@ -77,7 +72,8 @@ bool cParamFile::Append(const void* bytes, int32_t length) {
   auto* copy = static_cast<uint8_t*>(std::malloc(length > 0 ? static_cast<size_t>(length) : 1));
   if (!copy) return false;
   if (length > 0) std::memcpy(copy, bytes, static_cast<size_t>(length));
-  record = {length, copy};
+  record.data.Reset(copy);
+  record.length = length;
   return true;
 }
 
@@ -89,7 +85,7 @@ bool cParamFile::AppendText(const wchar_t* text) {
 
 std::span<const uint8_t> cParamFile::Record(uint32_t index) const {
   if (index >= count || !items[index].data) return {};
-  return {items[index].data, static_cast<size_t>(items[index].length)};
+  return {items[index].data.Get(), static_cast<size_t>(items[index].length)};
 }
 
 bool cParamFile::Write() {
@@ -101,7 +97,7 @@ bool cParamFile::Write() {
     const ParamRecordPrefix prefix{items[i].length};
     if (!WriteWhole(file.Get(), &prefix, sizeof prefix)) return false;
     if (items[i].length > 0 &&
-        !WriteWhole(file.Get(), items[i].data, static_cast<DWORD>(items[i].length)))
+        !WriteWhole(file.Get(), items[i].data.Get(), static_cast<DWORD>(items[i].length)))
       return false;
   }
   return true;
@@ -116,12 +112,13 @@ bool cParamFile::ReadAndWipe() {
     // The whole file is read at once, so that no length claimed inside it decides how much is
     // allocated: the records are views into what is really there.
     const DWORD size = GetFileSize(file.Get(), nullptr);
-    uint8_t* bytes = size == INVALID_FILE_SIZE || size == 0
-                         ? nullptr
-                         : static_cast<uint8_t*>(std::malloc(size));
+    cZeroBuffer bytes;
+    uint8_t* data = size == INVALID_FILE_SIZE || size > INT32_MAX
+                        ? nullptr
+                        : bytes.Reserve(static_cast<int>(size));
     DWORD read = 0;
-    if (bytes && ReadFile(file.Get(), bytes, size, &read, nullptr)) {
-      const ParamRecords records = SplitParamRecords({bytes, read});
+    if (data && ReadFile(file.Get(), data, size, &read, nullptr)) {
+      const ParamRecords records = SplitParamRecords({data, read});
       for (int i = 0; i < records.count; ++i) {
         const auto& record = records.items[i];
         if (!Append(record.data(), static_cast<int32_t>(record.size()))) {
@@ -130,10 +127,6 @@ bool cParamFile::ReadAndWipe() {
           break;
         }
       }
-    }
-    if (bytes) {
-      WipeMemory(bytes, size);
-      std::free(bytes);
     }
   }
   WipeFile(path);

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <span>
 
+#include "core/memory/owned.h"
 #include "shellext/product/param_records.h"
 
 namespace orvelline {
@@ -16,7 +17,7 @@ namespace orvelline {
 // One record in memory: its bytes are the object's own and are wiped before they are freed.
 struct cParamRecord {
   int32_t length = 0;
-  uint8_t* data = nullptr;
+  HeapPtrHolder<uint8_t> data;
 };
 
 // One exchange's records, and the file that carries them. Lives on the caller's stack.

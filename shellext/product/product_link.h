@@ -34,9 +34,10 @@ class cProductLink {
   int RunCommand(bool wait, const wchar_t* command, const wchar_t* a1 = nullptr,
                  const wchar_t* a2 = nullptr, const wchar_t* a3 = nullptr) const;
 
-  // Writes the records of `params`, lets the main program answer them in the same file ("FileParams",
-  // waited for), and reads the answer back. True when the program was started and the first
-  // answer record holds a decimal number, which goes into `state`; `state` is untouched otherwise.
+  // Writes the records of `params`, lets the main program answer them in the same file
+  // ("FileParams", waited for), and reads the answer back. True when the program was started and
+  // the first answer record holds a decimal number, which goes into `state`; `state` is untouched
+  // otherwise.
   bool ExchangeParams(cParamFile& params, int* state) const;
 
   // Whether the main program mounts `container` automatically. `drive` (MAX_PATH characters, may

@@ -98,7 +98,8 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, wchar_t*, int) {
   }
   // The request that the program finds in the file that it answers in.
   std::string request;
-  if (count > 1 && ReadAll(arguments[count - 1], request)) record += "request " + Hex(request) + "\n";
+  if (count > 1 && ReadAll(arguments[count - 1], request))
+    record += "request " + Hex(request) + "\n";
   record += "end\n";
 
   std::string reply;
