@@ -9,6 +9,7 @@
 
 #include "core/text/bounded_text.h"
 #include "shellext/product/product_link.h"
+#include "tests/shellext/exchange_files.h"
 #include "tests/shellext/installed_family.h"
 #include "tests/support/heap_watch.h"
 #include "tests/support/import_patch.h"
@@ -22,29 +23,6 @@ using testing::IsEmpty;
 using testing::StartsWith;
 
 // A parameter file as the main program writes it.
-std::string Records(const std::vector<std::string>& records) {
-  std::string bytes;
-  for (const std::string& record : records) {
-    const auto length = static_cast<int32_t>(record.size());
-    bytes.append(reinterpret_cast<const char*>(&length), sizeof length);
-    bytes += record;
-  }
-  return bytes;
-}
-
-std::string Text(const std::wstring& text) {
-  return Utf16Bytes(text + L'\0');
-}
-
-std::vector<std::wstring> TempFilesStartingWith(const std::wstring& prefix) {
-  wchar_t folder[MAX_PATH];
-  GetTempPathW(MAX_PATH, folder);
-  std::vector<std::wstring> found;
-  for (const std::wstring& name : NamesIn(folder)) {
-    if (name.starts_with(prefix)) found.push_back(name);
-  }
-  return found;
-}
 
 class AutoMountExchange : public InstalledFamily {
  protected:
@@ -64,19 +42,19 @@ TEST_F(AutoMountExchange, AsksForTheContainerAndReadsTheStateAndTheDrive) {
   };
   const std::string bigDrive(522, 'x');
   for (const Case& c : {
-           Case{{"1", Text(L"K:\\")}, true, true, L"K:\\"},
-           Case{{" +1", Text(L"K:")}, true, true, L"K:"},
-           Case{{"0", Text(L"F:")}, true, false, L"F:"},
+           Case{{"1", ParamText(L"K:\\")}, true, true, L"K:\\"},
+           Case{{" +1", ParamText(L"K:")}, true, true, L"K:"},
+           Case{{"0", ParamText(L"F:")}, true, false, L"F:"},
            Case{{"1"}, false, true, L"untouched"},
-           Case{{"12", Text(L"K:")}, true, false, L"K:"},
+           Case{{"12", ParamText(L"K:")}, true, false, L"K:"},
            Case{{"1", ""}, true, false, L"untouched"},
            Case{{"1", bigDrive}, true, false, L"untouched"},
-           Case{{"", Text(L"K:")}, true, false, L"untouched"},
-           Case{{"on", Text(L"K:")}, true, false, L"untouched"},
+           Case{{"", ParamText(L"K:")}, true, false, L"untouched"},
+           Case{{"on", ParamText(L"K:")}, true, false, L"untouched"},
            Case{{}, true, false, L"untouched"},
        }) {
     const size_t runsBefore = mainProgram->Runs().size();
-    mainProgram->SetReply(Records(c.answer));
+    mainProgram->SetReply(ParamRecordBytes(c.answer));
     wchar_t drive[MAX_PATH] = L"untouched";
     EXPECT_EQ(g_productLink.GetAutoMount(container.c_str(), c.withDrive ? drive : nullptr), c.on)
         << c.answer.size() << " " << (c.answer.empty() ? "" : c.answer[0]);
@@ -88,10 +66,10 @@ TEST_F(AutoMountExchange, AsksForTheContainerAndReadsTheStateAndTheDrive) {
     ASSERT_EQ(run.arguments.size(), 2u);
     EXPECT_EQ(run.arguments[0], L"FileParams");
     EXPECT_THAT(run.arguments[1].substr(run.arguments[1].rfind(L'\\') + 1), StartsWith(L"shpr"));
-    EXPECT_EQ(run.request, Records({Text(L"GetAutoMount"), Text(container)}));
+    EXPECT_EQ(run.request, ParamRecordBytes({ParamText(L"GetAutoMount"), ParamText(container)}));
     EXPECT_FALSE(IsOnDisk(run.arguments[1]));
   }
-  EXPECT_THAT(TempFilesStartingWith(L"shpr"), IsEmpty());
+  EXPECT_THAT(TempFilesStartingWith({L"shpr"}), IsEmpty());
 }
 
 TEST_F(AutoMountExchange, AProgramThatCannotStartAnswersFalseAndLeavesNoFile) {
@@ -99,7 +77,7 @@ TEST_F(AutoMountExchange, AProgramThatCannotStartAnswersFalseAndLeavesNoFile) {
   wchar_t drive[MAX_PATH] = L"untouched";
   EXPECT_FALSE(g_productLink.GetAutoMount(L"C:\\box.qoc", drive));
   EXPECT_STREQ(drive, L"untouched");
-  EXPECT_THAT(TempFilesStartingWith(L"shpr"), IsEmpty());
+  EXPECT_THAT(TempFilesStartingWith({L"shpr"}), IsEmpty());
 }
 
 TEST_F(AutoMountExchange, SetsTheSettingWithoutWaiting) {
@@ -130,7 +108,7 @@ TEST_F(ParamFile, WritesItsRecordsAtItsEndUnlessTheFileIsTemporary) {
     params.Append("", 0);
     params.Append("\x01\x02", 2);
   }
-  EXPECT_EQ(FileBytes(path), Records({Text(L"GetAutoMount"), "", "\x01\x02"}));
+  EXPECT_EQ(FileBytes(path), ParamRecordBytes({ParamText(L"GetAutoMount"), "", "\x01\x02"}));
 
   cParamFile temporary;
   ASSERT_TRUE(temporary.UseTempFile(L"shpr"));
@@ -148,7 +126,7 @@ TEST_F(ParamFile, KeepsTenRecords) {
   for (const std::string& record : twelve) params.Append(record.data(), record.size());
   EXPECT_EQ(params.count, 10u);
 
-  const std::wstring path = scratch.File(L"answer.bin", Records(twelve));
+  const std::wstring path = scratch.File(L"answer.bin", ParamRecordBytes(twelve));
   StrCopyW(params.path, path.c_str(), MAX_PATH, Terminator::kForce);
   params.isTemp = true;
   ASSERT_TRUE(params.ReadAndWipe());
@@ -161,7 +139,7 @@ TEST_F(ParamFile, KeepsTenRecords) {
 }
 
 TEST_F(ParamFile, EndsReadingAtALengthThatTheFileDoesNotHoldAndAllocatesNoMore) {
-  const std::string good = Records({"1", "K:"});
+  const std::string good = ParamRecordBytes({"1", "K:"});
   for (const int32_t length : {-1, -0x7FFFFFFF, 3, 0x7FFFFFF0}) {
     std::string bytes = good;
     bytes.append(reinterpret_cast<const char*>(&length), sizeof length);
@@ -182,7 +160,8 @@ TEST_F(ParamFile, EndsReadingAtALengthThatTheFileDoesNotHoldAndAllocatesNoMore) 
 }
 
 TEST_F(ParamFile, OverwritesTheAnswerWithAlignedUnbufferedBlocksBeforeItGoes) {
-  const std::wstring path = scratch.File(L"answer.bin", Records({"1", std::string(4992, 's')}));
+  const std::wstring path =
+      scratch.File(L"answer.bin", ParamRecordBytes({"1", std::string(4992, 's')}));
   bool unbuffered = false;
   std::vector<std::pair<uintptr_t, DWORD>> writes;
   std::vector<std::wstring> deleted;
