@@ -6,9 +6,12 @@
 
 #include <cstdint>
 #include <initializer_list>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "shellext/product/product_link.h"
+#include "tests/shellext/installed_family.h"
 #include "tests/support/scratch.h"
 
 namespace orvelline {
@@ -42,5 +45,18 @@ inline std::vector<std::wstring> TempFilesStartingWith(
   }
   return found;
 }
+
+// The main program installed alone, and this process's own product link made anew, as the module
+// makes it when it loads, so that it finds the program of the test that runs now: a link keeps
+// the first main program that it finds.
+class MainProgramInstalled : public InstalledFamily {
+ protected:
+  void SetUp() override {
+    Install({.wiper = L"", .archiver = L""});
+    std::destroy_at(&g_productLink);
+    std::construct_at(&g_productLink);
+    ASSERT_EQ(g_productLink.GetVersionClass(), 8u);
+  }
+};
 
 }  // namespace orvelline

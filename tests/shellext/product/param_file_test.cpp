@@ -22,15 +22,7 @@ using testing::ElementsAre;
 using testing::IsEmpty;
 using testing::StartsWith;
 
-// A parameter file as the main program writes it.
-
-class AutoMountExchange : public InstalledFamily {
- protected:
-  void SetUp() override {
-    Install({.wiper = L"", .archiver = L""});
-    ASSERT_EQ(g_productLink.GetVersionClass(), 8u);
-  }
-};
+class AutoMountExchange : public MainProgramInstalled {};
 
 TEST_F(AutoMountExchange, AsksForTheContainerAndReadsTheStateAndTheDrive) {
   const std::wstring container = scratch.File(L"box.qoc");
