@@ -9,6 +9,7 @@
 
 #include "core/memory/owned.h"
 #include "shellext/server/class_id.h"
+#include "tests/demo/pages.h"
 
 int wmain() {
   using namespace orvelline;
@@ -27,4 +28,12 @@ int wmain() {
     object->QueryInterface(id, reinterpret_cast<void**>(part.Put()));
     std::printf("  %-20s %s\n", name, part ? "served" : "missing");
   }
+  object.Close();
+
+  // Pictures go into build/, two folders above this program.
+  wchar_t self[MAX_PATH] = {};
+  GetModuleFileNameW(nullptr, self, MAX_PATH);
+  std::wstring build = self;
+  for (int up = 0; up < 3; ++up) build.resize(build.rfind(L'\\'));
+  ShowPages(build);
 }
