@@ -1,5 +1,6 @@
-// Opens the property pages of a container and of an archive as the shell opens them, and saves a
-// picture of each under build/, with the family's stand-in programs installed for the while.
+// Opens the property pages of a container, an archive and a mounted drive as the shell opens them,
+// and saves a picture of each under build/, with the family's stand-in programs installed for the
+// while.
 
 #include "tests/demo/pages.h"
 
@@ -17,6 +18,7 @@
 #include "tests/support/family.h"
 #include "tests/support/scratch.h"
 #include "tests/support/shell_selection.h"
+#include "tests/support/stand_in_bus.h"
 
 namespace orvelline {
 namespace {
@@ -122,6 +124,13 @@ void ShowPages(const std::wstring& pictureFolder) {
 
   ShowPage(container, pictureFolder + L"\\page-container.bmp");
   ShowPage(archive, pictureFolder + L"\\page-archive.bmp");
+
+  // The container mounted read-only on a folder, as the product's driver tells.
+  const ModuleHolder module(LoadLibraryW(L"C:\\Program Files\\Quarne\\Orvelline\\OVShExt.dll"));
+  StandInBus bus(module.Get());
+  const std::wstring mountFolder = scratch.Folder(L"Reports");
+  bus.SetMounts({{mountFolder + L'\\', container, true}});
+  ShowPage(mountFolder, pictureFolder + L"\\page-drive.bmp");
   CoFreeUnusedLibraries();
 }
 

@@ -4,7 +4,7 @@
 
 namespace orvelline {
 
-// Saves pictures of the container and archive pages into `pictureFolder`.
+// Saves pictures of the container, archive and mounted-drive pages into `pictureFolder`.
 void ShowPages(const std::wstring& pictureFolder);
 
 }  // namespace orvelline

@@ -380,8 +380,8 @@ TEST_F(ArchivePage, ListsWhatTheArchiveProgramReports) {
     EXPECT_FALSE(IsOnDisk(file));
   }
   PageSheet sheet(Extension({archive}).Get());
-  const HWND columns = ListView_GetHeader(GetDlgItem(sheet.Page(), IDC_PROPERTIES));
-  EXPECT_EQ(SendMessageW(columns, HDM_GETITEMCOUNT, 0, 0), 2);
+  const HWND list = GetDlgItem(sheet.Page(), IDC_PROPERTIES);
+  EXPECT_EQ(SendMessageW(ListView_GetHeader(list), HDM_GETITEMCOUNT, 0, 0), 2);
 }
 
 TEST_F(ArchivePage, StaysEmptyWhenTheArchiveProgramCannotStart) {
