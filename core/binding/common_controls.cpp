@@ -2,9 +2,8 @@
 
 #include <algorithm>
 #include <cstring>
-#include <string>
 
-#include "core/text/code_page.h"
+#include "core/text/narrow_string.h"
 
 namespace orvelline {
 namespace {
@@ -14,14 +13,9 @@ bool IsWindows9x() {
   return (GetVersion() & 0x80000000) != 0;
 }
 
-std::string InTextCodePage(const wchar_t* text) {
-  const int size =
-      WideCharToMultiByte(GetTextCodePage(), 0, text, -1, nullptr, 0, nullptr, nullptr);
-  if (size <= 0) return {};
-  std::string narrow(size, '\0');
-  WideCharToMultiByte(GetTextCodePage(), 0, text, -1, narrow.data(), size, nullptr, nullptr);
-  narrow.resize(size - 1);
-  return narrow;
+// The text in the text code page; empty when it does not convert.
+cMbs InTextCodePage(const wchar_t* text) {
+  return {text, kWholeText, TextList::kSingle};
 }
 
 template <class Function>
@@ -55,9 +49,9 @@ INT_PTR PropertySheetAW(const PROPSHEETHEADERW* header) {
     // The two forms of the header differ only in the type of their texts.
     PROPSHEETHEADERA narrowHeader{};
     std::memcpy(&narrowHeader, header, std::min<size_t>(header->dwSize, sizeof narrowHeader));
-    const std::string caption =
-        IS_INTRESOURCE(header->pszCaption) ? std::string() : InTextCodePage(header->pszCaption);
-    if (!IS_INTRESOURCE(header->pszCaption)) narrowHeader.pszCaption = caption.c_str();
+    const cMbs caption =
+        IS_INTRESOURCE(header->pszCaption) ? cMbs() : InTextCodePage(header->pszCaption);
+    if (!IS_INTRESOURCE(header->pszCaption)) narrowHeader.pszCaption = caption.Text();
     return propertySheetA(&narrowHeader);
   }
   static auto* const propertySheetW =
@@ -67,9 +61,9 @@ INT_PTR PropertySheetAW(const PROPSHEETHEADERW* header) {
 
 DWORD SetSheetHeaderTitle(HWND sheet, int page, const wchar_t* title) {
   if (IsWindows9x()) {
-    const std::string narrowTitle = InTextCodePage(title);
+    const cMbs narrowTitle = InTextCodePage(title);
     return static_cast<DWORD>(SendMessageA(sheet, PSM_SETHEADERTITLEA, page,
-                                           reinterpret_cast<LPARAM>(narrowTitle.c_str())));
+                                           reinterpret_cast<LPARAM>(narrowTitle.Text())));
   }
   return static_cast<DWORD>(
       SendMessageW(sheet, PSM_SETHEADERTITLEW, page, reinterpret_cast<LPARAM>(title)));

@@ -37,13 +37,15 @@ void NarrowForMessage(const wchar_t* wide, char (&narrow)[CDll::kPathCapacity]) 
   narrow[length] = 0;
 }
 
-void WidenByteForByte(const char* narrow, wchar_t (&wide)[CDll::kPathCapacity]) {
+// Whether the whole path fitted; a longer one is cut like `path`.
+bool WidenByteForByte(const char* narrow, wchar_t (&wide)[CDll::kPathCapacity]) {
   if (!narrow) narrow = "";
   int length = 0;
   for (; length < CDll::kPathCapacity - 1 && narrow[length]; ++length) {
     wide[length] = static_cast<unsigned char>(narrow[length]);
   }
   wide[length] = 0;
+  return narrow[length] == 0;
 }
 
 }  // namespace
@@ -141,22 +143,10 @@ bool CDll::LoadCore(SearchOrder searchOrder, const wchar_t* dllPath, const char*
                     Report report) {
   FreeModule();
   status = kLoading;
-  char narrowPath[kPathCapacity];
-  NarrowForMessage(dllPath, narrowPath);
-
   DWORD error = 0;
   module =
       LoadLibraryWithError(dllPath, IsOn(searchOrder) ? LOAD_WITH_ALTERED_SEARCH_PATH : 0, &error);
-  if (!module) {
-    if (IsOn(report)) {
-      char message[kMessageCapacity];
-      std::snprintf(message, sizeof message, "Can not load module %s\nerr - %lu", narrowPath,
-                    error);
-      ShowErrorMessageBox(nullptr, message, kErrorCaption, kErrorStyle);
-    }
-    status = kNotLoaded;
-    return false;
-  }
+  if (!module) return FailLoad(dllPath, error, report);
 
   if (callEnvironment) CallInitInstance(module);
   wcsncpy_s(path, dllPath ? dllPath : L"", _TRUNCATE);
@@ -170,10 +160,28 @@ bool CDll::LoadCore(SearchOrder searchOrder, const wchar_t* dllPath, const char*
 bool CDll::LoadCoreA(SearchOrder searchOrder, const char* dllPath, const char* exportName,
                      Report report) {
   wchar_t widePath[kPathCapacity];
-  WidenByteForByte(dllPath, widePath);
-  const bool loaded = LoadCore(searchOrder, widePath, exportName, report);
+  bool loaded = false;
+  if (WidenByteForByte(dllPath, widePath)) {
+    loaded = LoadCore(searchOrder, widePath, exportName, report);
+  } else {
+    // The cut path would name another file, so the load fails as the system's would.
+    FreeModule();
+    loaded = FailLoad(widePath, ERROR_FILENAME_EXCED_RANGE, report);
+  }
   std::memcpy(path, widePath, sizeof path);
   return loaded;
+}
+
+bool CDll::FailLoad(const wchar_t* dllPath, DWORD error, Report report) {
+  if (IsOn(report)) {
+    char narrowPath[kPathCapacity];
+    NarrowForMessage(dllPath, narrowPath);
+    char message[kMessageCapacity];
+    std::snprintf(message, sizeof message, "Can not load module %s\nerr - %lu", narrowPath, error);
+    ShowErrorMessageBox(nullptr, message, kErrorCaption, kErrorStyle);
+  }
+  status = kNotLoaded;
+  return false;
 }
 
 bool CDll::BindProc(const char* exportName, Report report, FARPROC* proc) {

@@ -62,7 +62,8 @@ class CDll {
   // getProc() still returns the last pointer. Does nothing when no module is bound.
   virtual void Unload();
 
-  // Unloads what is bound, then loads. A char path is taken byte for byte as Latin-1.
+  // Unloads what is bound, then loads. A char path is taken byte for byte as Latin-1, and one
+  // longer than 259 characters fails, for cut it would name another file.
   bool Load(SearchOrder searchOrder, const char* path, const char* exportName, Report report);
   bool Load(SearchOrder searchOrder, const wchar_t* path, const char* exportName, Report report);
   // Looks up an export and stores it through `proc` (null when missing) unless that is null.
@@ -95,7 +96,10 @@ class CDll {
   void Reset(DWORD newStatus);
   bool LoadCore(SearchOrder searchOrder, const wchar_t* path, const char* exportName,
                 Report report);
+  // A char path that does not fit the 259 characters of `path` is not loaded at all.
   bool LoadCoreA(SearchOrder searchOrder, const char* path, const char* exportName, Report report);
+  // Shows the failed load when asked and leaves status kNotLoaded. Returns false.
+  bool FailLoad(const wchar_t* dllPath, DWORD error, Report report);
   bool BindProc(const char* exportName, Report report, FARPROC* proc);
   void FreeModule();
   void CallInitInstance(HMODULE loaded);

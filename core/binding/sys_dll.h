@@ -9,9 +9,6 @@
 
 #include "core/binding/dll.h"
 
-// The shell utilities' alias of StrDupW would rename the library's own StrDup.
-#undef StrDup
-
 namespace orvelline {
 
 // While false (as the library leaves it), the virtual Unload of a system DLL's binding keeps the

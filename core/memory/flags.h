@@ -1,3 +1,4 @@
+// Tests on bit flags.
 #pragma once
 
 #include <cstdint>

@@ -1,3 +1,4 @@
+// Giving back what the shell allocated for item-id lists, and a release for what needs none.
 #pragma once
 
 #include <windows.h>

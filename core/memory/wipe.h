@@ -1,3 +1,4 @@
+// Wiping memory before it is given back.
 #pragma once
 
 #include <cstddef>

@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "core/text/bounded_text.h"
+#include "core/text/conversion.h"
 
 namespace orvelline {
 namespace {
@@ -47,15 +48,7 @@ int WideUnits(const wchar_t* /*chars*/, int count) {
 }
 
 int AnsiBytes(const wchar_t* chars, int count) {
-  return std::max(1, WideCharToMultiByte(CP_ACP, 0, chars, count, nullptr, 0, nullptr, nullptr));
-}
-
-bool IsHighSurrogate(wchar_t c) {
-  return c >= 0xD800 && c <= 0xDBFF;
-}
-
-bool IsLowSurrogate(wchar_t c) {
-  return c >= 0xDC00 && c <= 0xDFFF;
+  return std::max(1, WcsToMbs(nullptr, 0, chars, count, CP_ACP));
 }
 
 // A zero-filled block for `count` elements, owned by `buffer`.
@@ -65,25 +58,24 @@ T* Room(cMemBuffer& buffer, int64_t count) {
   return bytes > INT_MAX ? nullptr : reinterpret_cast<T*>(buffer.Alloc(static_cast<int>(bytes)));
 }
 
-// Converts a terminated piece into `out`, cut to `room` - 1 units should it not fit whole.
-void Utf8ToWide(const char* piece, wchar_t* out, int room) {
-  if (MultiByteToWideChar(CP_UTF8, 0, piece, -1, out, room) > 0) return;
-  const int needed = MultiByteToWideChar(CP_UTF8, 0, piece, -1, nullptr, 0);
-  cMemBuffer whole;
-  auto* converted = Room<wchar_t>(whole, needed);
-  const int kept = converted ? MultiByteToWideChar(CP_UTF8, 0, piece, -1, converted, needed) : 0;
-  StrCopyW(out, converted, std::min(room, std::max(kept, 1)), Terminator::kForce);
+// The conversions of a terminated piece that the reads need: UTF-8 to UTF-16, and UTF-16 to the
+// ANSI code page. A null `out` asks for the size.
+int ConvertPiece(wchar_t* out, int room, const char* piece) {
+  return MbsToWcsMulti(out, room, piece, kWholeText, TextList::kSingle, CP_UTF8);
+}
+int ConvertPiece(char* out, int room, const wchar_t* piece) {
+  return WcsToMbs(out, room, piece, kWholeText, CP_ACP);
 }
 
-void WideToAnsi(const wchar_t* piece, char* out, int room) {
-  if (WideCharToMultiByte(CP_ACP, 0, piece, -1, out, room, nullptr, nullptr) > 0) return;
-  const int needed = WideCharToMultiByte(CP_ACP, 0, piece, -1, nullptr, 0, nullptr, nullptr);
+// Converts a terminated piece into `out`, cut to `room` - 1 units should it not fit whole.
+template <class Out, class In>
+void ConvertPieceCut(const In* piece, Out* out, int room) {
+  if (ConvertPiece(out, room, piece) > 0) return;
+  const int needed = ConvertPiece(static_cast<Out*>(nullptr), 0, piece);
   cMemBuffer whole;
-  auto* converted = Room<char>(whole, needed);
-  const int kept =
-      converted ? WideCharToMultiByte(CP_ACP, 0, piece, -1, converted, needed, nullptr, nullptr)
-                : 0;
-  StrCopyA(out, converted, std::min(room, std::max(kept, 1)), Terminator::kForce);
+  auto* converted = Room<Out>(whole, needed);
+  const int kept = converted ? ConvertPiece(converted, needed, piece) : 0;
+  StrCopy<Out>(out, converted, std::min(room, std::max(kept, 1)), Terminator::kForce);
 }
 
 }  // namespace
@@ -106,10 +98,7 @@ cStringBuffer::cStringBuffer(const wchar_t* text, int length) {
 }
 
 void cStringBuffer::Attach(const void* bytes, uint64_t byteCount) {
-  data = static_cast<const uint8_t*>(bytes);
-  size = data ? byteCount : 0;
-  start = position = 0;
-  wide = utf8 = false;
+  AttachRaw(bytes, byteCount);
   if (!data) return;
   const uint8_t* d = data;
   if (size >= 2 && d[0] == 0xFF && d[1] == 0xFE) {
@@ -235,7 +224,7 @@ bool cStringBuffer::ReadWide(wchar_t* buffer, int room, int budget, Cost cost) {
                                           length, decoded, 2);
     return Chunk{length, cost(decoded, std::max(units, 1))};
   });
-  if (read) Utf8ToWide(piece, buffer, room);
+  if (read) ConvertPieceCut(piece, buffer, room);
   return read;
 }
 
@@ -250,7 +239,7 @@ bool cStringBuffer::ReadLineA(char* buffer, int capacity) {
   cMemBuffer temporary;
   auto* piece = Room<wchar_t>(temporary, 2 * int64_t{capacity});
   if (!piece || !ReadWide(piece, 2 * capacity, capacity - 1, AnsiBytes)) return false;
-  WideToAnsi(piece, buffer, capacity);
+  ConvertPieceCut(piece, buffer, capacity);
   return true;
 }
 

@@ -16,15 +16,6 @@
 namespace orvelline {
 namespace {
 
-void CopyOrZero(char* destination, const char* source, int count) {
-  if (count <= 0) return;
-  if (source) {
-    std::memmove(destination, source, count);
-  } else {
-    std::memset(destination, 0, count);
-  }
-}
-
 void MapBytes(char* text, int count, int (*map)(int)) {
   for (int i = 0; i < count; ++i)
     text[i] = static_cast<char>(map(static_cast<unsigned char>(text[i])));

@@ -5,6 +5,7 @@
 #include <climits>
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 namespace orvelline {
 
@@ -54,6 +55,25 @@ constexpr bool IsBlankW(wchar_t c, wchar_t extra = 0) {
 
 constexpr bool IsDigitW(wchar_t c) {
   return c >= L'0' && c <= L'9';
+}
+
+// The two halves of a character outside the basic plane.
+constexpr bool IsHighSurrogate(wchar_t c) {
+  return c >= 0xD800 && c <= 0xDBFF;
+}
+constexpr bool IsLowSurrogate(wchar_t c) {
+  return c >= 0xDC00 && c <= 0xDFFF;
+}
+
+// Copies `count` characters, or writes that many NULs for a null source. The ranges may overlap.
+template <class Char>
+void CopyOrZero(Char* destination, const Char* source, int count) {
+  if (count <= 0) return;
+  if (source) {
+    std::char_traits<Char>::move(destination, source, count);
+  } else {
+    std::char_traits<Char>::assign(destination, count, Char{});
+  }
 }
 
 // The position behind the leading blanks. `count` (kWholeText is accepted) becomes what is left.

@@ -6,18 +6,12 @@
 
 #include "core/text/hex.h"
 #include "core/text/numbers.h"
+#include "core/text/plain_text.h"
 
 namespace orvelline {
 namespace {
 
 constexpr char32_t kReplacementCharacter = 0xFFFD;
-
-bool IsHighSurrogate(wchar_t c) {
-  return c >= 0xD800 && c <= 0xDBFF;
-}
-bool IsLowSurrogate(wchar_t c) {
-  return c >= 0xDC00 && c <= 0xDFFF;
-}
 
 bool IsKeptAsItIs(wchar_t c) {
   return (c >= L'A' && c <= L'Z') || (c >= L'a' && c <= L'z') || IsDigitW(c) || c == L'-' ||

@@ -15,14 +15,6 @@
 namespace orvelline {
 namespace {
 
-void CopyOrZero(wchar_t* destination, const wchar_t* source, int count) {
-  if (source) {
-    CopyWChars(destination, source, count);
-  } else {
-    std::fill_n(destination, count, L'\0');
-  }
-}
-
 // The `count`-th line feed of a text, or null.
 const wchar_t* FindLineFeed(const wchar_t* text, int count) {
   const wchar_t* feed = std::wcschr(text, L'\n');

@@ -113,8 +113,13 @@ int64_t SystemTimeToTime(const SYSTEMTIME& localTime) {
   return _mktime64(&broken);
 }
 
+// The runtime's clock() is 32 bits wide on Windows and answers -1 once a process has run for
+// 24.8 days, which a host that keeps the module for weeks reaches; a deadline taken from it would
+// then never come. The system's 64-bit tick count from the module's start does not wrap.
+const uint64_t g_moduleStartTick = GetTickCount64();
+
 uint64_t GetTickMs() {
-  return static_cast<uint64_t>(std::clock()) * 1000 / CLOCKS_PER_SEC;
+  return GetTickCount64() - g_moduleStartTick;
 }
 
 wchar_t* FormatDateTime(wchar_t* out, int capacity, const SYSTEMTIME* time) {

@@ -25,7 +25,7 @@ uint64_t MsToLocalFileTime(TimeMs time);
 TimeMs LocalFileTimeToMs(uint64_t localFileTime);
 // Seconds since 1970 of a local time, -1 outside the runtime's range.
 int64_t SystemTimeToTime(const SYSTEMTIME& localTime);
-// Milliseconds since the module's runtime started.
+// Milliseconds since the module was loaded; 64 bits wide, so it never wraps.
 uint64_t GetTickMs();
 
 // The user's short date and time without seconds. A null time is now, in local time.

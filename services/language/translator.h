@@ -107,8 +107,8 @@ bool ReadTranslationFolder(HKEY root, wchar_t* out, const wchar_t* baseName, con
 // The name without ".exe" or ".dll"; "TevrinTM" becomes "Tevrin". `buffer` may be `name`.
 wchar_t* GetProductBaseName(wchar_t* buffer, const wchar_t* name);
 bool IsExePath(const wchar_t* name);
-// The name of the first subkey of the maker's key for the user, looked up once; null when that
-// failed the first time, and empty after that.
+// The name of the first subkey of the maker's key for the user, looked up once. Null whenever
+// that lookup failed: an empty name would stand for the maker's own key.
 const wchar_t* GetFirstMakerSubkey();
 // Reads a value of any type into MAX_PATH characters in the native view. True only when it fits
 // with its terminator; the buffer is always terminated.

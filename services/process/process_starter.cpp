@@ -231,7 +231,10 @@ int WaitProcessWithMessages(HANDLE process, DWORD processId) {
       DWORD exitCode = STILL_ACTIVE;
       if (GetExitCodeProcess(process, &exitCode) && exitCode != STILL_ACTIVE) return 1;
     }
-    if (clicked && !programWindow) programWindow = ShowWaitedForWindow(processId);
+    // Every click shows the program again: it may have gone behind since the last one.
+    if (clicked) {
+      if (const HWND shown = ShowWaitedForWindow(processId)) programWindow = shown;
+    }
     waited = WaitForSingleObject(process, kWaitSliceMs);
   }
   return 1;

@@ -181,12 +181,15 @@ bool ManifestSupportsOS(const char* id) {
 }
 
 const wchar_t* GetOsVersionText() {
-  static cWCStr text;
-  if (text.IsEmpty()) {
+  // Formatted under the one-time initialisation, so that threads asking first at the same time
+  // do not format the same string at once.
+  static const cWCStr text = [] {
     const OSVERSIONINFOA version = PlainVersion();
-    text.Format(L"OS: PlatformId %X, Major %d, Minor %d, Build %d ", version.dwPlatformId,
-                version.dwMajorVersion, version.dwMinorVersion, version.dwBuildNumber);
-  }
+    cWCStr formatted;
+    formatted.Format(L"OS: PlatformId %X, Major %d, Minor %d, Build %d ", version.dwPlatformId,
+                     version.dwMajorVersion, version.dwMinorVersion, version.dwBuildNumber);
+    return formatted;
+  }();
   return text.Text();
 }
 

@@ -37,6 +37,16 @@ COMBOBOXEXITEMW ComboItem(int index, const wchar_t* text, int indent) {
   return item;
 }
 
+// A binding of user32 for one call, silent and without the environment hooks.
+template <class Function>
+Function* BindUser32(CDll& user32, const char* exportName) {
+  user32.SetCallEnvironment(false);
+  if (!user32.Load(SearchOrder::kStandard, L"user32.dll", exportName, Report::kSilent)) {
+    return nullptr;
+  }
+  return ProcAs<Function>(user32.getProc());
+}
+
 }  // namespace
 
 int WindowGetText(HWND window, wchar_t* buffer, int size) {
@@ -289,22 +299,14 @@ int ForEachWindowWithTitlePrefix(const wchar_t* prefix, WindowCallback callback,
   int found = 0;
   for (HWND window = FindWindowExA(nullptr, nullptr, className, nullptr); window;
        window = FindWindowExA(nullptr, window, className, nullptr)) {
-    WindowGetText(window, title.Data(), size - 1);
-    if (!std::wstring_view(title.Data()).starts_with(wanted)) continue;
+    // Only what this read gave counts: a window that went away meanwhile leaves the buffer as the
+    // one before it filled it.
+    const int read = WindowGetText(window, title.Data(), size - 1);
+    if (!std::wstring_view(title.Data(), std::max(read, 0)).starts_with(wanted)) continue;
     ++found;
     if (callback && !callback(window, context)) return -1;
   }
   return found;
-}
-
-// A binding of user32 for one call, silent and without the environment hooks.
-template <class Function>
-Function* BindUser32(CDll& user32, const char* exportName) {
-  user32.SetCallEnvironment(false);
-  if (!user32.Load(SearchOrder::kStandard, L"user32.dll", exportName, Report::kSilent)) {
-    return nullptr;
-  }
-  return ProcAs<Function>(user32.getProc());
 }
 
 bool CallGetProcessDefaultLayout(DWORD* layout) {

@@ -109,6 +109,11 @@ int RunProgram(bool wait, const wchar_t* program, const wchar_t* a1, const wchar
   return static_cast<int>(exitCode);
 }
 
+int cProductLink::RunCommand(bool wait, const wchar_t* command, const wchar_t* a1,
+                             const wchar_t* a2, const wchar_t* a3) const {
+  return RunProgram(wait, MainProgramPath(), command, a1, a2, a3);
+}
+
 HRESULT CShellExt::InvokeCommand(CMINVOKECOMMANDINFO* info) noexcept {
   return Guarded([&]() -> HRESULT {
     if (!info || !IS_INTRESOURCE(info->lpVerb)) return kNotStarted;

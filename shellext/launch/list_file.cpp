@@ -3,6 +3,8 @@
 #include <shlobj.h>
 
 #include <array>
+#include <cstdint>
+#include <cstring>
 #include <string>
 
 #include "core/memory/owned.h"
@@ -17,29 +19,30 @@ namespace {
 constexpr wchar_t kListPrefix[] = L"s64_";
 constexpr char16_t kByteOrderMark = 0xFEFF;
 
+// Where a drive path splits into its drive ("X:\\") and the rest: behind the character that
+// follows the first colon. npos for a path without a colon.
+size_t DriveSplit(std::wstring_view path) {
+  const size_t colon = path.find(L':');
+  if (colon == std::wstring_view::npos) return colon;
+  return colon + 1 < path.size() ? colon + 2 : colon + 1;
+}
+
 // The shares behind the mapped drives of one list, asked once for each drive letter.
 class DriveShares {
  public:
-  // The share's path for a path on a mapped drive, else the path as it is.
-  std::wstring Rewrite(const wchar_t* path) {
-    cWCS drive;
-    cWCS rest;
-    if (!SplitDrivePath(drive, rest, path)) return path;
-    const wchar_t letter = path[0] >= L'a' && path[0] <= L'z' ? path[0] - L'a' + L'A' : path[0];
-    std::wstring share;
-    if (letter >= L'A' && letter <= L'Z') {
-      Entry& entry = entries[letter - L'A'];
-      if (!entry.asked) {
-        entry.asked = true;
-        entry.share = Share(drive, path);
-      }
-      share = entry.share;
+  // The line for `path` into `line`: the share's path for a path on a mapped drive, else the
+  // path as it is; then CR and LF.
+  void Line(std::wstring_view path, std::wstring& line) {
+    const size_t split = DriveSplit(path);
+    const std::wstring* share = split == std::wstring_view::npos ? nullptr : ShareOf(path, split);
+    if (share && !share->empty()) {
+      line.assign(*share);
+      if (line.back() != L'\\') line += L'\\';
+      line.append(path.substr(split));
     } else {
-      share = Share(drive, path);
+      line.assign(path);
     }
-    if (share.empty()) return path;
-    if (share.back() != L'\\') share += L'\\';
-    return share.append(rest.View());
+    line.append(L"\r\n");
   }
 
  private:
@@ -48,10 +51,22 @@ class DriveShares {
     std::wstring share;
   };
 
+  const std::wstring* ShareOf(std::wstring_view path, size_t split) {
+    const wchar_t first = path[0];
+    const wchar_t letter = first >= L'a' && first <= L'z' ? first - L'a' + L'A' : first;
+    const bool cached = letter >= L'A' && letter <= L'Z';
+    Entry& entry = cached ? entries[letter - L'A'] : uncached;
+    if (!cached || !entry.asked) {
+      entry.asked = true;
+      entry.share = Share(std::wstring(path.substr(0, split)), first);
+    }
+    return &entry.share;
+  }
+
   // Empty unless the drive is a mapped network drive whose connection can be read.
-  static std::wstring Share(const cWCS& drive, const wchar_t* path) {
-    if (GetDriveTypeW(drive.Text()) != DRIVE_REMOTE) return {};
-    const wchar_t local[] = {path[0], L':', L'\0'};
+  static std::wstring Share(const std::wstring& drive, wchar_t first) {
+    if (GetDriveTypeW(drive.c_str()) != DRIVE_REMOTE) return {};
+    const wchar_t local[] = {first, L':', L'\0'};
     wchar_t remote[MAX_PATH] = {};
     DWORD length = MAX_PATH;
     if (CallWNetGetConnection(local, remote, &length) != NO_ERROR) return {};
@@ -60,6 +75,7 @@ class DriveShares {
   }
 
   std::array<Entry, 26> entries;
+  Entry uncached;
 };
 
 bool WriteAll(HANDLE file, const void* bytes, DWORD count) {
@@ -67,8 +83,7 @@ bool WriteAll(HANDLE file, const void* bytes, DWORD count) {
   return WriteFile(file, bytes, count, &written, nullptr) && written == count;
 }
 
-bool WriteLine(HANDLE file, const std::wstring& path) {
-  const std::wstring line = path + L"\r\n";
+bool WriteLine(HANDLE file, const std::wstring& line) {
   return WriteAll(file, line.data(), static_cast<DWORD>(line.size() * sizeof(wchar_t)));
 }
 
@@ -85,6 +100,81 @@ bool IsListable(std::wstring_view name) {
   return true;
 }
 
+// The names of a drop list, locked for as long as this lives. A block too small for its header,
+// or whose names start outside it, is not valid.
+class LockedNames {
+ public:
+  explicit LockedNames(HDROP drop)
+      : memory(drop), block(drop ? static_cast<const BYTE*>(GlobalLock(drop)) : nullptr) {
+    if (!block) return;
+    const SIZE_T size = GlobalSize(memory);
+    const auto* header = reinterpret_cast<const DROPFILES*>(block);
+    if (size < sizeof(DROPFILES) || header->pFiles < sizeof(DROPFILES) || header->pFiles >= size) {
+      return;
+    }
+    wide = header->fWide != FALSE;
+    start = block + header->pFiles;
+    end = block + size;
+    if (wide) end -= (end - start) % sizeof(wchar_t);
+  }
+  LockedNames(const LockedNames&) = delete;
+  LockedNames& operator=(const LockedNames&) = delete;
+  // Unlocking resets the last error, which must tell why a name was refused.
+  ~LockedNames() {
+    const LastErrorKeeper keeper;
+    if (block) GlobalUnlock(memory);
+  }
+
+  bool IsValid() const { return start != nullptr; }
+  bool IsWide() const { return wide; }
+  const void* Start() const { return start; }
+  const void* End() const { return end; }
+
+ private:
+  HGLOBAL memory;
+  const BYTE* block;
+  const BYTE* start = nullptr;
+  const BYTE* end = nullptr;
+  bool wide = false;
+};
+
+// Whether any of the units packed into `word` is zero.
+template <class Unit>
+bool HasZeroUnit(uint64_t word) {
+  constexpr uint64_t kOnes = ~uint64_t{0} / static_cast<Unit>(~Unit{0});
+  constexpr uint64_t kHighBits = kOnes << (sizeof(Unit) * 8 - 1);
+  return ((word - kOnes) & ~word & kHighBits) != 0;
+}
+
+// The number of names up to the list's empty one, 0 for a list that never ends inside its block.
+// A right-click asks for the count of every selection, so the names are skipped a word at a time.
+template <class Unit>
+UINT CountNames(const Unit* at, const Unit* end) {
+  constexpr ptrdiff_t kPerWord = sizeof(uint64_t) / sizeof(Unit);
+  UINT count = 0;
+  bool afterTerminator = true;
+  while (at < end) {
+    if (end - at >= kPerWord) {
+      uint64_t word;
+      std::memcpy(&word, at, sizeof word);
+      if (!HasZeroUnit<Unit>(word)) {
+        at += kPerWord;
+        afterTerminator = false;
+        continue;
+      }
+    }
+    if (*at++ != 0) {
+      afterTerminator = false;
+    } else if (afterTerminator) {
+      return count;
+    } else {
+      ++count;
+      afterTerminator = true;
+    }
+  }
+  return 0;
+}
+
 }  // namespace
 
 cFileList::~cFileList() {
@@ -92,12 +182,20 @@ cFileList::~cFileList() {
 }
 
 UINT cFileList::GetCount() const {
-  return drop ? DragQueryFileW(drop, 0xFFFFFFFF, nullptr, 0) : 0;
+  const LockedNames names(drop);
+  if (!names.IsValid()) return 0;
+  return names.IsWide() ? CountNames(static_cast<const uint16_t*>(names.Start()),
+                                     static_cast<const uint16_t*>(names.End()))
+                        : CountNames(static_cast<const uint8_t*>(names.Start()),
+                                     static_cast<const uint8_t*>(names.End()));
 }
 
 bool cFileList::GetFile(UINT index, wchar_t* output, UINT capacity) const {
-  if (!drop || !output || capacity == 0 || index >= GetCount()) return false;
+  if (!drop || !output || capacity == 0 || index == 0xFFFFFFFF) return false;
+  // No name has no characters: 0 is an index beyond the list. Only the names up to the index
+  // are walked, not the whole list.
   const UINT length = DragQueryFileW(drop, index, nullptr, 0);
+  if (length == 0) return false;
   if (length >= capacity) {
     output[0] = L'\0';
     SetLastError(ERROR_FILENAME_EXCED_RANGE);
@@ -107,26 +205,11 @@ bool cFileList::GetFile(UINT index, wchar_t* output, UINT capacity) const {
 }
 
 bool cFileList::Walk(bool (*visit)(void* context, std::wstring_view name), void* context) const {
-  if (!drop) return false;
-  const SIZE_T size = GlobalSize(drop);
-  const auto* block = static_cast<const BYTE*>(GlobalLock(drop));
-  if (!block) return false;
-  // Unlocking resets the last error, which must tell why a name was refused.
-  struct Unlock {
-    HGLOBAL memory;
-    ~Unlock() {
-      const LastErrorKeeper keeper;
-      GlobalUnlock(memory);
-    }
-  } unlock{drop};
-  if (size < sizeof(DROPFILES)) return false;
-  const auto* header = reinterpret_cast<const DROPFILES*>(block);
-  if (header->pFiles < sizeof(DROPFILES) || header->pFiles >= size) return false;
-  const BYTE* at = block + header->pFiles;
-  const BYTE* end = block + size;
-  if (header->fWide) {
-    const auto* name = reinterpret_cast<const wchar_t*>(at);
-    const auto* last = reinterpret_cast<const wchar_t*>(end - (end - at) % sizeof(wchar_t));
+  const LockedNames names(drop);
+  if (!names.IsValid()) return false;
+  if (names.IsWide()) {
+    const auto* name = static_cast<const wchar_t*>(names.Start());
+    const auto* last = static_cast<const wchar_t*>(names.End());
     while (name < last && *name) {
       const wchar_t* stop = std::char_traits<wchar_t>::find(name, last - name, L'\0');
       if (!stop) return false;
@@ -135,8 +218,8 @@ bool cFileList::Walk(bool (*visit)(void* context, std::wstring_view name), void*
     }
     return name < last;
   }
-  const auto* name = reinterpret_cast<const char*>(at);
-  const auto* last = reinterpret_cast<const char*>(end);
+  const auto* name = static_cast<const char*>(names.Start());
+  const auto* last = static_cast<const char*>(names.End());
   std::wstring wide;
   while (name < last && *name) {
     const char* stop = std::char_traits<char>::find(name, last - name, '\0');
@@ -159,13 +242,14 @@ const wchar_t* cFileList::WriteListFile(const wchar_t* firstLine) {
   SetFileAttributesLong(listPath, FILE_ATTRIBUTE_HIDDEN);
   if (!WriteAll(file.Get(), &kByteOrderMark, sizeof kByteOrderMark)) return nullptr;
   DriveShares shares;
-  if (firstLine && (!IsListable(firstLine) || !WriteLine(file.Get(), shares.Rewrite(firstLine)))) {
-    return nullptr;
-  }
-  if (GetCount() == 0) return listPath;
-  const bool written = ForEachFile([&](std::wstring_view name) {
-    return IsListable(name) && WriteLine(file.Get(), shares.Rewrite(std::wstring(name).c_str()));
-  });
+  std::wstring line;
+  const auto write = [&](std::wstring_view name) {
+    if (!IsListable(name)) return false;
+    shares.Line(name, line);
+    return WriteLine(file.Get(), line);
+  };
+  if (firstLine && !write(firstLine)) return nullptr;
+  const bool written = ForEachFile(write);
   if (!written) {
     if (GetLastError() == ERROR_SUCCESS) SetLastError(ERROR_INVALID_DATA);
     return nullptr;
@@ -175,17 +259,21 @@ const wchar_t* cFileList::WriteListFile(const wchar_t* firstLine) {
 
 bool WriteListLine(HANDLE file, const wchar_t* path, bool rewrite) {
   if (!path) return false;
-  DriveShares shares;
-  return WriteLine(file, rewrite ? shares.Rewrite(path) : std::wstring(path));
+  std::wstring line;
+  if (rewrite) {
+    DriveShares().Line(path, line);
+  } else {
+    line.assign(path).append(L"\r\n");
+  }
+  return WriteLine(file, line);
 }
 
 bool SplitDrivePath(cWCS& drive, cWCS& rest, const wchar_t* path) {
   if (!path) return false;
-  const wchar_t* colon = wcschr(path, L':');
-  if (!colon) return false;
-  const wchar_t* split = colon[1] ? colon + 2 : colon + 1;
-  drive.Assign(path, static_cast<int>(split - path));
-  rest.Assign(split);
+  const size_t split = DriveSplit(path);
+  if (split == std::wstring_view::npos) return false;
+  drive.Assign(path, static_cast<int>(split));
+  rest.Assign(path + split);
   return true;
 }
 

@@ -7,6 +7,7 @@
 #include <shellapi.h>
 
 #include <string_view>
+#include <type_traits>
 
 #include "core/text/wide_string.h"
 
@@ -50,11 +51,12 @@ class cFileList {
 
 template <class Visit>
 bool cFileList::ForEachFile(Visit&& visit) const {
+  using Callable = std::remove_reference_t<Visit>;
   return Walk(
       [](void* context, std::wstring_view name) {
-        return static_cast<bool>((*static_cast<Visit*>(context))(name));
+        return static_cast<bool>((*static_cast<Callable*>(context))(name));
       },
-      &visit);
+      const_cast<void*>(static_cast<const void*>(&visit)));
 }
 
 // Writes one line, `path` and CR LF. With `rewrite`, a path on a mapped network drive is written

@@ -140,12 +140,14 @@ MENUITEMINFOW ItemRecord(HBITMAP itemBitmap, HBITMAP checkBitmap) {
   return item;
 }
 
-// Inserts the item at the cursor with the next id, unless no id is left. The slot records the
+// Inserts the item at the cursor with the next id, unless no id is left. Its text names `name`
+// when given. The slot records the
 // id's offset once it is used, also when the insertion fails; the position moves only past an
 // item that is there.
-bool InsertItem(CShellExt& object, MenuCursor& cursor, const MenuItemRow& row,
-                const std::wstring& text, HBITMAP itemBitmap, HBITMAP checkBitmap) {
+bool InsertItem(CShellExt& object, MenuCursor& cursor, const MenuItemRow& row, HBITMAP itemBitmap,
+                HBITMAP checkBitmap, const wchar_t* name = nullptr) {
   if (cursor.nextId > cursor.lastId) return false;
+  const std::wstring text = name ? MenuTextNaming(row.textId, name) : MenuText(row.textId);
   MENUITEMINFOW item = ItemRecord(itemBitmap, checkBitmap);
   item.wID = cursor.nextId;
   item.dwTypeData = const_cast<wchar_t*>(text.c_str());
@@ -284,29 +286,24 @@ HRESULT CShellExt::QueryContextMenu(HMENU menu, UINT position, UINT idCmdFirst, 
       InsertMenuA(menu, cursor.position++, MF_BYPOSITION | MF_SEPARATOR, 0, nullptr);
     }
     if (m_dragDrop) {
-      if (wiping)
-        InsertItem(*this, cursor, kWipeMove, MenuText(IDS_WIPE_MOVE), m_bmpWipe.Get(),
-                   m_bmpWipeCheck.Get());
+      if (wiping) InsertItem(*this, cursor, kWipeMove, m_bmpWipe.Get(), m_bmpWipeCheck.Get());
     } else if (m_mountedDrive) {
-      InsertItem(*this, cursor, kDismount, MenuText(IDS_DISMOUNT), nullptr, nullptr);
+      InsertItem(*this, cursor, kDismount, nullptr, nullptr);
       cWCS folder;
       if (StripOvfExtension(m_mountedContainer, folder)) {
-        InsertItem(*this, cursor, kDecryptFolder, MenuText(IDS_DECRYPT_FOLDER), nullptr, nullptr);
+        InsertItem(*this, cursor, kDecryptFolder, nullptr, nullptr);
       }
     } else if (m_plainItem) {
       if (wiping) {
         if (m_greyHostDelete) DisableExplorerDelete(menu);
-        InsertItem(*this, cursor, kWipeDelete, MenuText(IDS_WIPE_DELETE), m_bmpWipe.Get(),
-                   m_bmpWipeCheck.Get());
+        InsertItem(*this, cursor, kWipeDelete, m_bmpWipe.Get(), m_bmpWipeCheck.Get());
       }
       if (m_archiverFound) AddArchiverMenu(menu, cursor.position, cursor.nextId, idCmdLast);
       if (m_fileCount == 1 && m_encryptable) {
-        InsertItem(*this, cursor, kEncryptFolder, MenuText(IDS_ENCRYPT_FOLDER), m_bmpProduct.Get(),
-                   m_bmpProductCheck.Get());
+        InsertItem(*this, cursor, kEncryptFolder, m_bmpProduct.Get(), m_bmpProductCheck.Get());
       }
     } else if (wiping) {
-      InsertItem(*this, cursor, kWipeFreeSpace, MenuText(IDS_WIPE_FREE_SPACE), m_bmpFreeSpace.Get(),
-                 m_bmpFreeSpaceCheck.Get());
+      InsertItem(*this, cursor, kWipeFreeSpace, m_bmpFreeSpace.Get(), m_bmpFreeSpaceCheck.Get());
     }
     const UINT used = cursor.nextId - idCmdFirst;
     if (!m_dragDrop && used > 0) {
@@ -330,10 +327,8 @@ void CShellExt::AddArchiveFileItems(HMENU menu, UINT& position, UINT& nextId, UI
     return;
   }
   MenuCursor cursor{menu, position, nextId, lastId};
-  InsertItem(*this, cursor, kMakeSfx, MenuText(IDS_MAKE_SFX), m_bmpArchive.Get(),
-             m_bmpArchiveCheck.Get());
-  InsertItem(*this, cursor, kDecryptHere, MenuText(IDS_DECRYPT_HERE), m_bmpArchive.Get(),
-             m_bmpArchiveCheck.Get());
+  InsertItem(*this, cursor, kMakeSfx, m_bmpArchive.Get(), m_bmpArchiveCheck.Get());
+  InsertItem(*this, cursor, kDecryptHere, m_bmpArchive.Get(), m_bmpArchiveCheck.Get());
   position = cursor.position;
   nextId = cursor.nextId;
 }
@@ -344,7 +339,7 @@ void CShellExt::AddArchiverItems(HMENU menu, UINT& position, UINT& nextId, UINT 
     *slot = kNoCommand;
   }
   const ArchiverVersions& versions = ArchiverVersionsOf(m_archiverExe);
-  const bool single = versions.single && cFileList(SelectionDrop()).GetCount() == 1;
+  const bool single = versions.single && m_fileCount == 1;
   wchar_t folder[MAX_PATH];
   wchar_t name[MAX_PATH];
   SplitPathAt(m_firstFile, folder, name);
@@ -366,18 +361,17 @@ void CShellExt::AddArchiverItems(HMENU menu, UINT& position, UINT& nextId, UINT 
   const HBITMAP item = m_bmpArchive.Get();
   const HBITMAP check = m_bmpArchiveCheck.Get();
   if (flags & kArchiverAddItem) {
-    if (InsertItem(*this, cursor, kAddTo, MenuTextNaming(IDS_ADD_TO, name), item, check) &&
-        single) {
-      InsertItem(*this, cursor, kEncryptArchive, MenuText(IDS_ENCRYPT_ARCHIVE), item, check);
+    if (InsertItem(*this, cursor, kAddTo, item, check, name) && single) {
+      InsertItem(*this, cursor, kEncryptArchive, item, check);
     }
   }
   if (flags & kArchiverExeItem) {
     wchar_t executable[MAX_PATH];
     if (ReplaceExtension(name, kExecutableExtension, executable, false)) {
-      InsertItem(*this, cursor, kAddToExe, MenuTextNaming(IDS_ADD_TO, executable), item, check);
+      InsertItem(*this, cursor, kAddToExe, item, check, executable);
     }
   }
-  if (flags & kArchiverSendItem) InsertItem(*this, cursor, kSend, MenuText(IDS_SEND), item, check);
+  if (flags & kArchiverSendItem) InsertItem(*this, cursor, kSend, item, check);
   nextId = cursor.nextId;
   if (!submenu) {
     position = cursor.position;

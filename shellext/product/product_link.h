@@ -27,6 +27,11 @@ class cProductLink {
   bool GetDriveContainer(wchar_t* container, const wchar_t* folder) const;
   bool GetMountInfo(wchar_t* mountPoint, const wchar_t* container, bool* readOnly) const;
 
+  // Starts the main program with the command word and up to three arguments (the first null ends
+  // them), as RunProgram does: with `wait`, the program's exit code.
+  int RunCommand(bool wait, const wchar_t* command, const wchar_t* a1 = nullptr,
+                 const wchar_t* a2 = nullptr, const wchar_t* a3 = nullptr) const;
+
   // The driver's value, kept in the object; 0 on failure.
   uint32_t QueryDriverValue();
 

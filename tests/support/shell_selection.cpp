@@ -32,15 +32,12 @@ class DropDataObject final : public IDataObject {
 
   STDMETHODIMP GetData(FORMATETC* format, STGMEDIUM* medium) override {
     if (const HRESULT answer = QueryGetData(format); answer != S_OK) return answer;
-    const SIZE_T size = GlobalSize(block);
-    HGLOBAL copy = GlobalAlloc(GMEM_MOVEABLE, size);
-    if (!copy) return E_OUTOFMEMORY;
-    std::memcpy(GlobalLock(copy), GlobalLock(block), size);
-    GlobalUnlock(block);
-    GlobalUnlock(copy);
+    // The list itself, lent as the shell lends its own: the object releases it, not the caller.
     *medium = {};
     medium->tymed = TYMED_HGLOBAL;
-    medium->hGlobal = copy;
+    medium->hGlobal = block;
+    medium->pUnkForRelease = this;
+    AddRef();
     return S_OK;
   }
   STDMETHODIMP GetDataHere(FORMATETC*, STGMEDIUM*) override { return E_NOTIMPL; }

@@ -1,6 +1,7 @@
 #include "core/binding/dll.h"
 
 #include <atomic>
+#include <cstring>
 #include <string>
 #include <thread>
 
@@ -158,6 +159,27 @@ TEST(Dll, KeepsTheFirst259CharactersOfAPath) {
   CDll dll;
   ASSERT_TRUE(dll.Load(SearchOrder::kStandard, path.c_str(), nullptr, Report::kSilent));
   EXPECT_EQ(dll.getPath(), path.substr(0, 259));
+}
+
+TEST(Dll, RefusesACharPathThatItWouldHaveToCut) {
+  // The first 259 characters of this path name a DLL that exists; the path itself does not.
+  std::string named = "C:\\windows\\system32\\";
+  while (named.size() < 259 - std::strlen("version.dll")) named += ".\\";
+  named += "version.dll";
+  ASSERT_EQ(named.size(), 259u);
+  const std::string longer = named + ".missing";
+
+  const MessageBoxes boxes;
+  CDll dll(SearchOrder::kStandard, longer.c_str(), nullptr, Report::kShowBox);
+  EXPECT_EQ(dll.getLastError(), CDll::kNotLoaded);
+  EXPECT_EQ(dll.getModule(), nullptr);
+  EXPECT_EQ(dll.getPath(), std::wstring(named.begin(), named.end()));
+  EXPECT_THAT(boxes.Texts(),
+              ElementsAre(L"Can not load module " + std::wstring(named.begin(), named.end()) +
+                          L"\nerr - 206"));
+
+  EXPECT_TRUE(dll.Load(SearchOrder::kStandard, named.c_str(), nullptr, Report::kSilent));
+  EXPECT_EQ(dll.getLastError(), CDll::kBound);
 }
 
 TEST(Dll, RecordsWhichMethodHoldsItsLock) {

@@ -4,6 +4,7 @@
 
 #include <gmock/gmock.h>
 
+#include "tests/support/import_patch.h"
 #include "tests/support/message_boxes.h"
 #include "tests/support/scratch.h"
 
@@ -39,6 +40,18 @@ TEST(TimeValues, CountMillisecondsFrom1970) {
   const TimeMs now = GetSystemTimeMs();
   EXPECT_GT(now, ms);
   EXPECT_LT(GetTickMs(), 600000u);
+}
+
+// A file manager keeps the module for weeks: past 24.8 days a 32-bit millisecond clock has run
+// out, and a deadline taken from it never comes.
+TEST(TimeValues, TicksKeepCountingInAHostThatHasRunForWeeks) {
+  constexpr ULONGLONG kFourWeeks = 28ULL * 24 * 60 * 60 * 1000;
+  const uint64_t before = GetTickMs();
+  const auto weeksLater = PATCH_IMPORT(ThisProgram(), GetTickCount64,
+                                       [] { return REAL(GetTickCount64)() + kFourWeeks; });
+  const uint64_t after = GetTickMs();
+  EXPECT_GE(after, before + kFourWeeks);
+  EXPECT_LT(after, before + kFourWeeks + 60000);
 }
 
 TEST(TimeValues, BreakDownIntoTheRuntimesSeconds) {

@@ -49,6 +49,17 @@ TEST_F(TranslatorTest, FallsBackToTheSharedLanguageFileOfTheFolder) {
   EXPECT_EQ(translator.LanguagePath(), folder.Path(L"vocaset.txt"));
 }
 
+TEST_F(TranslatorTest, FallsBackToTheSharedLanguageFileBesideTheProgram) {
+  // No product of the maker has a translation folder.
+  const std::wstring beside = BuiltFile(L"vocaset.txt");
+  PutFile(beside, LanguageFile(L"french.txt"));
+  const bool loaded = translator.Init(DllFolder().c_str(), L"Pelloquin", nullptr, true);
+  DeleteFileW(beside.c_str());
+  EXPECT_TRUE(loaded);
+  EXPECT_EQ(translator.LanguagePath(), beside);
+  EXPECT_EQ(Translated(translator, "Hello"), L"Bonjour");
+}
+
 TEST_F(TranslatorTest, AnEmptyUserFolderEndsTheLookup) {
   // The machine's folder holds a language, but the user's empty value has the last word.
   ScratchFolder machineFolder;

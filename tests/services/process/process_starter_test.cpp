@@ -2,6 +2,7 @@
 
 #include <shellapi.h>
 
+#include <atomic>
 #include <format>
 #include <optional>
 #include <string>
@@ -370,6 +371,36 @@ TEST(MessageWait, DropsTheCallersMessagesAndShowsTheProgramOnAClick) {
   EXPECT_EQ(flashed, std::vector<DWORD>{processId});
   MSG message{};
   EXPECT_FALSE(PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE));
+}
+
+// A user who clicks the waiting program again, after the other one went behind, gets it shown
+// again too.
+TEST(MessageWait, ShowsTheProgramAgainAtEveryClick) {
+  std::atomic<int> flashes = 0;
+  const auto flash = PATCH_IMPORT(ThisProgram(), FlashWindowEx, [&](FLASHWINFO*) {
+    if (++flashes == 2) PostMessageW(FindWindowW(L"OrvellineChild", L"Again"), WM_CLOSE, 0, 0);
+    return TRUE;
+  });
+  const DWORD waiting = GetCurrentThreadId();
+  std::thread clicker([waiting, &flashes] {
+    for (int tries = 0; tries < 300 && !FindWindowW(L"OrvellineChild", L"Again"); ++tries) {
+      Sleep(50);
+    }
+    const auto clickAndWaitFor = [&](int count) {
+      PostThreadMessageW(waiting, WM_LBUTTONDOWN, 0, 0);
+      for (int tries = 0; tries < 60 && flashes < count; ++tries) Sleep(50);
+    };
+    clickAndWaitFor(1);
+    clickAndWaitFor(2);
+    // Without a second showing the program would wait for ever.
+    if (flashes < 2) PostMessageW(FindWindowW(L"OrvellineChild", L"Again"), WM_CLOSE, 0, 0);
+  });
+  DWORD processId = 0;
+  RunProcess(ChildCommand(L"window:Again").c_str(),
+             {.wait = Wait::kDrainingMessages, .processId = &processId});
+  clicker.join();
+  const EndsProcess cleanUp(processId);
+  EXPECT_EQ(flashes, 2);
 }
 
 TEST(MessageWait, PumpsForTheTimeGiven) {

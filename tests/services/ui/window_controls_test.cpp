@@ -272,6 +272,28 @@ TEST(TopLevelWindows, AreFoundByTheStartOfTheirTitle) {
   for (HWND window : windows) DestroyWindow(window);
 }
 
+// A window can go away between being found and being read; its title is then not the one that
+// the window before it had.
+TEST(TopLevelWindows, AWindowWhoseTitleCannotBeReadDoesNotMatch) {
+  const std::wstring prefix = L"Gone-" + std::to_wstring(GetCurrentProcessId());
+  // The one that goes lies between two others, so that the walk meets it after one of them in
+  // either direction.
+  std::vector<HWND> windows;
+  for (const wchar_t* name : {L" first", L" gone", L" last"}) {
+    windows.push_back(CreateWindowExW(0, L"STATIC", (prefix + name).c_str(), WS_OVERLAPPED, 0, 0,
+                                      10, 10, nullptr, nullptr, nullptr, nullptr));
+  }
+  {
+    const auto vanishing =
+        PATCH_IMPORT(ThisProgram(), GetWindowTextW, [&](HWND window, wchar_t* text, int size) {
+          return window == windows[1] ? FailWith(ERROR_INVALID_WINDOW_HANDLE, 0)
+                                      : REAL(GetWindowTextW)(window, text, size);
+        });
+    EXPECT_EQ(ForEachWindowWithTitlePrefix(prefix.c_str(), nullptr, nullptr, "Static"), 2);
+  }
+  for (HWND window : windows) DestroyWindow(window);
+}
+
 TEST(ProcessLayout, IsReadAndSetAtRunTime) {
   EXPECT_FALSE(IsRtlLayout());
   EXPECT_TRUE(CallSetProcessDefaultLayout(1));

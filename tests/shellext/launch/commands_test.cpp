@@ -6,6 +6,7 @@
 
 #include <gmock/gmock.h>
 
+#include "shellext/launch/launchers.h"
 #include "tests/shellext/installed_family.h"
 #include "tests/support/import_patch.h"
 #include "tests/support/message_boxes.h"
@@ -195,6 +196,21 @@ TEST_F(Commands, StartNothingAndSayWhyWhenTheyCannotStartWhatWasAsked) {
   }
 }
 
+TEST_F(Commands, RefuseAnExecutableArchiveWhoseNameWouldNotFitAPath) {
+  Install({.wiper = {}});
+  archiverFlags.SetDword({}, L"shellMenuFlags", 2);
+  const std::wstring folder = scratch.Path();
+  const std::wstring name(MAX_PATH - 2 - folder.size() - 1, L'n');
+  const std::wstring file = scratch.File(name);
+  ASSERT_EQ(file.size(), static_cast<size_t>(MAX_PATH - 2));
+  MessageBoxes boxes;
+  const BuiltMenu built = Menu({file});
+  ASSERT_EQ(built.Used(), 1u);
+  EXPECT_EQ(built.Invoke(0), -1);
+  EXPECT_THAT(boxes.Texts(), ElementsAre(StartsWith(L"Error 206 in starting process")));
+  EXPECT_THAT(archiver->Runs(), IsEmpty());
+}
+
 TEST_F(Commands, ReportAMissingProgramInsteadOfStartingItsCommandWord) {
   Install({.mainProgram = {}, .archiver = {}});
   const std::wstring mountPoint = scratch.Folder(L"mnt");
@@ -267,6 +283,24 @@ TEST_F(Commands, RunNothingForAStringVerb) {
   info.lpVerb = "delete";
   EXPECT_EQ(built.object->InvokeCommand(&info), -1);
   EXPECT_THAT(wiper->Runs(), IsEmpty());
+}
+
+TEST(RunProgram, WaitsForTheProgramsExitCodeWithEachArgumentWhole) {
+  const ScratchFolder scratch;
+  const FamilyProgram program(L"Orvelline.exe", scratch.Path(L"Main Program\\Orvelline.exe"));
+  program.SetExitCode(7);
+  const std::wstring file = scratch.File(L"a b\\c.qoc");
+  EXPECT_EQ(RunProgram(true, program.Path().c_str(), L"Property", file.c_str(), L"", L"x\\"), 7);
+  EXPECT_THAT(program.Runs().at(0).arguments, ElementsAre(L"Property", file, L"", L"x\\"));
+}
+
+TEST(RunProgram, RefusesSilentlyWhatItCannotStartWhole) {
+  MessageBoxes boxes;
+  const std::wstring tooLong = L"C:\\" + std::wstring(1300, L'p') + L".exe";
+  EXPECT_EQ(RunProgram(false, tooLong.c_str(), L"Add"), -1);
+  EXPECT_EQ(RunProgram(true, L"", L"Add"), -1);
+  EXPECT_EQ(RunProgram(true, nullptr), -1);
+  EXPECT_THAT(boxes.Texts(), IsEmpty());
 }
 
 }  // namespace

@@ -21,9 +21,14 @@ class DropBlock {
  public:
   explicit DropBlock(const std::vector<std::wstring>& names, DropNames form = DropNames::kWide)
       : block(MakeDropBlock(names, form)) {}
-  // The same block cut by `bytes` at its end.
-  DropBlock(const std::vector<std::wstring>& names, SIZE_T cut) : block(MakeDropBlock(names)) {
-    block = GlobalReAlloc(block, GlobalSize(block) - cut, GMEM_MOVEABLE);
+  // A block whose names run to its very end without a terminator.
+  struct Unterminated {};
+  explicit DropBlock(Unterminated) : block(MakeDropBlock({L"C:\\a"})) {
+    auto* bytes = static_cast<BYTE*>(GlobalLock(block));
+    const SIZE_T size = GlobalSize(block);
+    auto* names = reinterpret_cast<wchar_t*>(bytes + reinterpret_cast<DROPFILES*>(bytes)->pFiles);
+    std::fill(names, reinterpret_cast<wchar_t*>(bytes + size - size % 2), L'a');
+    GlobalUnlock(block);
   }
   DropBlock(const DropBlock&) = delete;
   DropBlock& operator=(const DropBlock&) = delete;
@@ -52,8 +57,9 @@ TEST(ListFile, WritesAMarkAndOneLinePerName) {
         Written(DropBlock({L"C:\\x", L"\\\\srv\\share\\y z"}, form), L"C:\\target");
     EXPECT_THAT(ListLines(bytes), ElementsAre(L"C:\\target", L"C:\\x", L"\\\\srv\\share\\y z"));
   }
-  EXPECT_EQ(Written(DropBlock({})), "\xFF\xFE");
-  EXPECT_EQ(Written(DropBlock({}), L"C:\\t"), "\xFF\xFE" + Utf16Bytes(L"C:\\t\r\n"));
+  EXPECT_EQ(Written(DropBlock(std::vector<std::wstring>{})), "\xFF\xFE");
+  EXPECT_EQ(Written(DropBlock(std::vector<std::wstring>{}), L"C:\\t"),
+            "\xFF\xFE" + Utf16Bytes(L"C:\\t\r\n"));
 }
 
 TEST(ListFile, RefusesANameThatWouldBreakALineOrNameAnotherFile) {
@@ -71,7 +77,20 @@ TEST(ListFile, RefusesANameThatWouldBreakALineOrNameAnotherFile) {
     EXPECT_EQ(Written(DropBlock(c.names), c.firstLine), "(none) " + std::to_string(c.error));
   }
   // A list whose block ends before its last terminator is no list.
-  EXPECT_THAT(Written(DropBlock({L"C:\\a", L"C:\\b"}, 4)), testing::StartsWith("(none)"));
+  EXPECT_THAT(Written(DropBlock(DropBlock::Unterminated{})), testing::StartsWith("(none)"));
+}
+
+TEST(ListFile, CountsTheNamesOfWideAndCharLists) {
+  // Names of every length around the width of a word, so that terminators fall everywhere.
+  std::vector<std::wstring> names;
+  for (size_t length = 1; length <= 17; ++length) names.push_back(std::wstring(length, L'n'));
+  for (const DropNames form : {DropNames::kWide, DropNames::kChar}) {
+    for (size_t count = 0; count <= names.size(); ++count) {
+      const std::vector<std::wstring> some(names.begin(), names.begin() + count);
+      EXPECT_EQ(cFileList(DropBlock(some, form).Get()).GetCount(), count);
+    }
+  }
+  EXPECT_EQ(cFileList(DropBlock(DropBlock::Unterminated{}).Get()).GetCount(), 0u);
 }
 
 TEST(ListFile, GivesNamesOnlyWhole) {

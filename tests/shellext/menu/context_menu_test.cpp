@@ -211,6 +211,13 @@ TEST_F(ContextMenu, ShapesTheArchiveItemsByTheArchiveProgramsFlags) {
   }
 }
 
+TEST_F(ContextMenu, IgnoresTheMenuFlagsOfAnArchiveProgramOlderThanThem) {
+  Install({.wiper = {}, .archiver = L"Pelloquin-1.90.exe"});
+  archiverFlags.SetDword({}, L"shellMenuFlags", 2);
+  EXPECT_THAT(Menu({scratch.File(L"a.txt")}).Texts(),
+              ElementsAre(L"-", L"&Add to a.plq", L"&Encrypt by Public Key and Send", L"-"));
+}
+
 TEST_F(ContextMenu, OffersSelfExtractionAndDecryptionForOneArchive) {
   Install({.wiper = {}});
   const std::wstring archive = scratch.File(L"box.PLQ");
@@ -219,6 +226,25 @@ TEST_F(ContextMenu, OffersSelfExtractionAndDecryptionForOneArchive) {
   // With another file beside it, it is one more file to archive.
   EXPECT_THAT(Menu({archive, scratch.File(L"b.txt")}).Texts(),
               ElementsAre(L"-", L"&Add to box.plq", L"&Encrypt by Public Key and Send", L"-"));
+}
+
+TEST_F(ContextMenu, ShowsItsTextsInTheLanguageOfTheInstalledProduct) {
+  Install();
+  // The extension with the translation DLL beside it, and a language file for its own name.
+  const std::wstring dll = scratch.Path(L"ext\\OVShExt.dll");
+  PutFile(dll, FileBytes(LoadedModule::BuiltPath()));
+  PutFile(scratch.Path(L"ext\\vocaset2.dll"), FileBytes(BuiltFile(L"vocaset2.dll")));
+  scratch.File(L"lang\\OVShExt.dll.txt",
+               "\"&Delete with wiping\"=\"&Supprimer en effacant\"\r\n"
+               "\"&Add to %s\"=\"&Ajouter a %s\"\r\n"
+               "\"Wipe files. Additional options are allowed.\"=\"Effacer les fichiers.\"\r\n");
+  const ScratchKey users(HKEY_CURRENT_USER, L"SOFTWARE\\Quarne");
+  users.SetText(L"Orvelline", L"TranslationFolder", scratch.Path(L"lang") + L'\\');
+  module = std::make_unique<LoadedModule>(dll);
+  const BuiltMenu built = Menu({scratch.File(L"a&b.txt")});
+  EXPECT_THAT(built.Texts(), ElementsAre(L"-", L"&Supprimer en effacant", L"&Ajouter a a&&b.plq",
+                                         L"&Encrypt by Public Key and Send", L"-"));
+  EXPECT_EQ(HelpText(built, 0), L"Effacer les fichiers.");
 }
 
 TEST_F(ContextMenu, GreysTheHostsDeleteItemWhenTheMakerAsks) {
@@ -265,6 +291,23 @@ TEST(MenuNames, ReplaceTheExtensionOnlyWithinTheLastComponent) {
   EXPECT_STREQ(output, L"untouched");
   EXPECT_FALSE(ReplaceExtension(name, L".plq", nullptr, false));
   EXPECT_EQ(wcslen(name), static_cast<size_t>(MAX_PATH - 3));
+}
+
+TEST(MenuNames, GreyOnlyAHostDeleteItemOfExactlyThatTextAmongTheFirstFifty) {
+  struct Case {
+    int fillers;
+    const wchar_t* text;
+    bool greyed;
+  };
+  for (const Case& c :
+       {Case{0, L"&Delete", true}, Case{49, L"Delete", true}, Case{50, L"&Delete", false},
+        Case{0, L"&delete", false}, Case{0, L"&Delete with wiping", false}}) {
+    const MenuHolder menu(CreatePopupMenu());
+    for (int i = 0; i < c.fillers; ++i) AppendMenuW(menu.Get(), MF_STRING, 1000 + i, L"Other");
+    AppendMenuW(menu.Get(), MF_STRING, 1, c.text);
+    EXPECT_EQ(DisableExplorerDelete(menu.Get()), c.greyed) << ToUtf8(c.text) << c.fillers;
+    EXPECT_EQ(MenuEntries(menu.Get()).back().grayed, c.greyed) << ToUtf8(c.text) << c.fillers;
+  }
 }
 
 TEST(MenuNames, TellExtensionsAndFolders) {

@@ -61,9 +61,9 @@ TEST_F(DriverInterface, SendsAFolderWithOneTrailingBackslashAndADriveRootAsItIs)
   struct Case {
     std::wstring given, sent;
   };
-  for (const Case& c :
-       {Case{L"C:\\", L"C:\\"}, Case{folder, folder + L'\\'}, Case{folder + L'\\', folder + L'\\'},
-        Case{longest, longest + L'\\'}, Case{tooLong, tooLong}}) {
+  for (const Case& c : {Case{L"C:\\", L"C:\\"}, Case{L"C:", L"C:"}, Case{folder, folder + L'\\'},
+                        Case{folder + L'\\', folder + L'\\'}, Case{longest, longest + L'\\'},
+                        Case{tooLong, tooLong}}) {
     bus.SetMounts({{c.sent, L"C:\\c\\box.qoc"}});
     wchar_t container[MAX_PATH] = L"";
     EXPECT_TRUE(DrvQueryFolder(container, c.given.c_str())) << ToUtf8(c.given);

@@ -1,0 +1,335 @@
+#include "services/files/file_operations.h"
+
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "core/memory/owned.h"
+#include "tests/services/file_io/listed_links.h"
+#include "tests/support/import_patch.h"
+#include "tests/support/scratch.h"
+
+namespace orvelline {
+namespace {
+
+constexpr DWORD kUntouched = 0xBAD;
+
+TEST(FileOperations, CopiesWithTheSystemsCopyWhereItHasOne) {
+  // Every argument reaches the system's copy as it is.
+  const auto progress = [](LARGE_INTEGER, LARGE_INTEGER, LARGE_INTEGER, LARGE_INTEGER, DWORD, DWORD,
+                           HANDLE, HANDLE, void*) -> DWORD { return PROGRESS_CONTINUE; };
+  LPPROGRESS_ROUTINE passedProgress = nullptr;
+  void* passedData = nullptr;
+  BOOL* passedCancel = nullptr;
+  DWORD passedFlags = 0;
+  const auto patch =
+      PATCH_EXPORT(ThisProgram(), CopyFileExW,
+                   [&](const wchar_t* from, const wchar_t* to, LPPROGRESS_ROUTINE routine,
+                       void* data, BOOL* cancel, DWORD flags) {
+                     passedProgress = routine;
+                     passedData = data;
+                     passedCancel = cancel;
+                     passedFlags = flags;
+                     return REAL(CopyFileExW)(from, to, routine, data, cancel, flags);
+                   });
+  const ScratchFolder scratch;
+  const std::wstring source = scratch.File(L"source", "new");
+  const std::wstring target = scratch.File(L"target", "old");
+  EXPECT_FALSE(CopyFileExLong(source.c_str(), target.c_str(), nullptr, nullptr, nullptr,
+                              COPY_FILE_FAIL_IF_EXISTS));
+  EXPECT_EQ(FileBytes(target), "old");
+
+  int data = 0;
+  BOOL cancel = FALSE;
+  EXPECT_TRUE(CopyFileExLong(source.c_str(), target.c_str(), progress, &data, &cancel,
+                             COPY_FILE_RESTARTABLE));
+  EXPECT_EQ(FileBytes(target), "new");
+  EXPECT_EQ(passedProgress, static_cast<LPPROGRESS_ROUTINE>(progress));
+  EXPECT_EQ(passedData, &data);
+  EXPECT_EQ(passedCancel, &cancel);
+  EXPECT_EQ(passedFlags, static_cast<DWORD>(COPY_FILE_RESTARTABLE));
+}
+
+TEST(FileOperations, CopiesWithoutTheSystemsCopyByTheFailIfExistsBitAlone) {
+  const HiddenExport hidden(ThisProgram(), "CopyFileExW");
+  const ScratchFolder scratch;
+  const std::wstring source = scratch.File(L"source", "new");
+  const std::wstring target = scratch.File(L"target", "old");
+  const DWORD refusing[] = {COPY_FILE_FAIL_IF_EXISTS,
+                            COPY_FILE_FAIL_IF_EXISTS | COPY_FILE_RESTARTABLE};
+  for (DWORD flags : refusing) {
+    EXPECT_FALSE(CopyFileExLong(source.c_str(), target.c_str(), nullptr, nullptr, nullptr, flags));
+    EXPECT_EQ(FileBytes(target), "old") << flags;
+  }
+  EXPECT_TRUE(CopyFileExLong(source.c_str(), target.c_str(), nullptr, nullptr, nullptr,
+                             COPY_FILE_RESTARTABLE));
+  EXPECT_EQ(FileBytes(target), "new");
+}
+
+TEST(FileOperations, MakesEveryMissingFolderOfATree) {
+  const ScratchFolder scratch;
+  std::vector<std::wstring> made;
+  const auto patch = PATCH_IMPORT(ThisProgram(), CreateDirectoryW,
+                                  [&](const wchar_t* path, SECURITY_ATTRIBUTES* security) {
+                                    made.emplace_back(path);
+                                    return REAL(CreateDirectoryW)(path, security);
+                                  });
+  DWORD error = kUntouched;
+  EXPECT_EQ(CreateFolderTree(scratch.Path(L"a\\b\\c").c_str(), &error), 1);
+  EXPECT_EQ(made, (std::vector<std::wstring>{scratch.Path(L"a"), scratch.Path(L"a\\b"),
+                                             scratch.Path(L"a\\b\\c")}));
+  EXPECT_TRUE(IsOnDisk(scratch.Path(L"a\\b\\c")));
+
+  made.clear();
+  EXPECT_EQ(CreateFolderTree(scratch.Path(L"d\\").c_str()), 1);
+  EXPECT_TRUE(IsOnDisk(scratch.Path(L"d")));
+  EXPECT_EQ(CreateFolderTree(L"Q:"), 1);
+  EXPECT_EQ(CreateFolderTree(scratch.Path(L"a\\b").c_str()), 1);
+
+  error = kUntouched;
+  EXPECT_EQ(CreateFolderTree(L"no-such-relative-folder", &error), 0);
+  EXPECT_EQ(error, static_cast<DWORD>(ERROR_PATH_NOT_FOUND));
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_PATH_NOT_FOUND));
+
+  // A file where a folder should be.
+  const std::wstring file = scratch.File(L"file");
+  EXPECT_EQ(CreateFolderTree((file + L"\\sub").c_str(), &error), 0);
+  EXPECT_NE(error, 0u);
+}
+
+TEST(FileOperations, MakesTheFoldersAboveAFile) {
+  const ScratchFolder scratch;
+  EXPECT_EQ(EnsureParentFolder(scratch.Path(L"x\\y\\file.txt").c_str()), 1);
+  EXPECT_TRUE(IsOnDisk(scratch.Path(L"x\\y")));
+  EXPECT_FALSE(IsOnDisk(scratch.Path(L"x\\y\\file.txt")));
+  EXPECT_EQ(EnsureParentFolder(scratch.Path(L"x\\y\\file.txt").c_str()), 1);
+
+  DWORD error = kUntouched;
+  const HandleHolder file(CreateFileMakeDirs(scratch.Path(L"p\\q\\new.txt").c_str(), GENERIC_WRITE,
+                                             0, nullptr, CREATE_NEW, 0, nullptr, &error));
+  EXPECT_TRUE(file);
+  EXPECT_EQ(error, 0u);
+  EXPECT_TRUE(IsOnDisk(scratch.Path(L"p\\q\\new.txt")));
+
+  // A failure whose folder is there is not tried again.
+  int creations = 0;
+  const auto patch = PATCH_IMPORT(
+      ThisProgram(), CreateFileW,
+      [&](const wchar_t* path, DWORD access, DWORD share, SECURITY_ATTRIBUTES* security,
+          DWORD disposition, DWORD flags, HANDLE templateFile) {
+        ++creations;
+        return REAL(CreateFileW)(path, access, share, security, disposition, flags, templateFile);
+      });
+  EXPECT_EQ(CreateFileMakeDirs(scratch.Path(L"p\\q\\new.txt").c_str(), GENERIC_WRITE, 0, nullptr,
+                               CREATE_NEW, 0, nullptr, &error),
+            INVALID_HANDLE_VALUE);
+  EXPECT_EQ(error, static_cast<DWORD>(ERROR_FILE_EXISTS));
+  EXPECT_EQ(creations, 1);
+}
+
+TEST(FileOperations, DeletesAFolderWithEverythingInIt) {
+  const ScratchFolder scratch;
+  const std::wstring tree = scratch.Folder(L"tree");
+  scratch.File(L"tree\\a.txt", "a");
+  scratch.File(L"tree\\sub\\b.txt", "b");
+  scratch.Folder(L"tree\\sub\\empty");
+  const std::wstring readOnly = scratch.File(L"tree\\sub\\locked.txt", "c");
+  Require(SetFileAttributesW(readOnly.c_str(), FILE_ATTRIBUTE_READONLY), "make a file read-only");
+
+  DWORD error = kUntouched;
+  EXPECT_EQ(DeleteFolderTree(tree.c_str(), true, &error), 1);
+  EXPECT_EQ(error, 0u);
+  EXPECT_FALSE(IsOnDisk(tree));
+
+  // What is not there is gone already.
+  error = kUntouched;
+  EXPECT_EQ(DeleteFolderTree(tree.c_str(), true, &error), 1);
+  EXPECT_EQ(error, kUntouched);
+}
+
+TEST(FileOperations, DeletesAFileOnlyWhenForced) {
+  const ScratchFolder scratch;
+  const std::wstring file = scratch.File(L"file", "x");
+  DWORD error = kUntouched;
+  EXPECT_EQ(DeleteFolderTree(file.c_str(), true, &error), 0);
+  EXPECT_EQ(error, static_cast<DWORD>(ERROR_INVALID_PARAMETER));
+  EXPECT_TRUE(IsOnDisk(file));
+  EXPECT_EQ(DeleteFolderTree(file.c_str(), true, &error, true), 1);
+  EXPECT_FALSE(IsOnDisk(file));
+}
+
+TEST(FileOperations, KeepsAFolderThatIsNotEmptyWithoutItsContents) {
+  const ScratchFolder scratch;
+  const std::wstring tree = scratch.Folder(L"tree");
+  scratch.File(L"tree\\a.txt", "a");
+  DWORD error = kUntouched;
+  EXPECT_EQ(DeleteFolderTree(tree.c_str(), false, &error), 0);
+  EXPECT_EQ(error, static_cast<DWORD>(ERROR_DIR_NOT_EMPTY));
+  EXPECT_TRUE(IsOnDisk(scratch.Path(L"tree\\a.txt")));
+}
+
+TEST(FileOperations, ReportsASubfolderThatStays) {
+  const ScratchFolder scratch;
+  const std::wstring tree = scratch.Folder(L"tree");
+  const std::wstring busy = scratch.File(L"tree\\sub\\busy.txt", "b");
+  scratch.File(L"tree\\other.txt", "o");
+  // Open without delete sharing: it cannot be deleted while the handle lives.
+  const HandleHolder holder(
+      CreateFileW(busy.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr));
+  ASSERT_TRUE(holder);
+
+  DWORD error = kUntouched;
+  EXPECT_EQ(DeleteFolderContents(tree.c_str(), &error, true), 0);
+  EXPECT_EQ(error, static_cast<DWORD>(ERROR_SHARING_VIOLATION));
+  EXPECT_EQ(NamesIn(tree), std::vector<std::wstring>{L"sub"});
+
+  error = kUntouched;
+  EXPECT_EQ(DeleteFolderTree(tree.c_str(), true, &error), 0);
+  EXPECT_EQ(error, static_cast<DWORD>(ERROR_SHARING_VIOLATION));
+  EXPECT_TRUE(IsOnDisk(busy));
+}
+
+TEST(FileOperations, StopsAtTheFirstFileThatStaysUnlessForced) {
+  const ScratchFolder scratch;
+  const std::wstring tree = scratch.Folder(L"tree");
+  for (const wchar_t* name : {L"1", L"2", L"3", L"4"}) scratch.File(L"tree\\" + std::wstring(name));
+  int deletions = 0;
+  const auto patch = PATCH_IMPORT(ThisProgram(), DeleteFileW, [&](const wchar_t* path) {
+    ++deletions;
+    if (std::wstring(path).ends_with(L"\\2")) return FailWith(ERROR_ACCESS_DENIED, FALSE);
+    return REAL(DeleteFileW)(path);
+  });
+  DWORD error = kUntouched;
+  EXPECT_EQ(DeleteFolderContents(tree.c_str(), &error), 0);
+  EXPECT_EQ(error, static_cast<DWORD>(ERROR_ACCESS_DENIED));
+  EXPECT_EQ(static_cast<int>(NamesIn(tree).size()), 4 - (deletions - 1));
+
+  EXPECT_EQ(DeleteFolderContents(tree.c_str(), &error, true), 0);
+  EXPECT_EQ(NamesIn(tree), std::vector<std::wstring>{L"2"});
+}
+
+TEST(FileOperations, RefusesToDeleteTheContentsOfAnEmptyPath) {
+  int searches = 0;
+  const auto patch =
+      PATCH_IMPORT(ThisProgram(), FindFirstFileW, [&](const wchar_t* path, WIN32_FIND_DATAW* data) {
+        ++searches;
+        return REAL(FindFirstFileW)(path, data);
+      });
+  DWORD error = kUntouched;
+  EXPECT_EQ(DeleteFolderContents(L"", &error), 0);
+  EXPECT_EQ(error, static_cast<DWORD>(ERROR_INVALID_PARAMETER));
+  EXPECT_EQ(DeleteFolderContents(nullptr), 0);
+  EXPECT_EQ(searches, 0);
+}
+
+TEST(FileOperations, FailsForAFolderThatCannotBeListed) {
+  const ScratchFolder scratch;
+  const std::wstring tree = scratch.Folder(L"tree");
+  scratch.File(L"tree\\a.txt", "a");
+  const auto patch =
+      PATCH_IMPORT(ThisProgram(), FindFirstFileW, [&](const wchar_t* path, WIN32_FIND_DATAW* data) {
+        if (std::wstring(path).ends_with(L"\\*")) {
+          return FailWith(ERROR_ACCESS_DENIED, INVALID_HANDLE_VALUE);
+        }
+        return REAL(FindFirstFileW)(path, data);
+      });
+  DWORD error = kUntouched;
+  EXPECT_EQ(DeleteFolderContents(tree.c_str(), &error), 0);
+  EXPECT_EQ(error, static_cast<DWORD>(ERROR_ACCESS_DENIED));
+
+  // A folder that is not there has nothing in it.
+  error = kUntouched;
+  EXPECT_EQ(DeleteFolderContents(scratch.Path(L"missing").c_str(), &error), 1);
+  EXPECT_EQ(error, 0u);
+}
+
+TEST(FileOperations, RemovesAJunctionAndLeavesWhatItLeadsTo) {
+  const ScratchFolder scratch;
+  const std::wstring tree = scratch.Folder(L"tree");
+  scratch.File(L"tree\\own.txt");
+  // A folder that the listing reports as a junction stands in for one; removing it moves its
+  // files away, as removing a junction leaves its target's files where they are.
+  const std::wstring link = scratch.Folder(L"tree\\link");
+  scratch.File(L"tree\\link\\target.txt", "kept");
+  const std::wstring target = scratch.Path(L"target");
+
+  const auto remove = PATCH_IMPORT(ThisProgram(), RemoveDirectoryW, [&](const wchar_t* path) {
+    if (path == link) return MoveFileW(path, target.c_str());
+    return REAL(RemoveDirectoryW)(path);
+  });
+
+  WithFoldersListedAsLinks(L"link", [&] { EXPECT_EQ(DeleteFolderTree(tree.c_str(), true), 1); });
+  EXPECT_FALSE(IsOnDisk(tree));
+  EXPECT_EQ(FileBytes(target + L"\\target.txt"), "kept");
+}
+
+TEST(FileOperations, ReportsAFolderThatStaysAfterItsRemovalSucceeded) {
+  const ScratchFolder scratch;
+  const std::wstring folder = scratch.Folder(L"stays");
+  const auto remove = PATCH_IMPORT(ThisProgram(), RemoveDirectoryW, [](const wchar_t*) {
+    SetLastError(0);
+    return TRUE;
+  });
+  DWORD error = kUntouched;
+  EXPECT_EQ(DeleteFolderTree(folder.c_str(), true, &error), 0);
+  EXPECT_EQ(error, static_cast<DWORD>(ERROR_FILE_EXISTS));
+}
+
+std::vector<std::wstring> WaitingCopies(const std::wstring& folder) {
+  std::vector<std::wstring> copies;
+  for (const std::wstring& name : NamesIn(folder)) {
+    if (name.starts_with(L"OVS") && name.ends_with(L".tmp")) copies.push_back(name);
+  }
+  return copies;
+}
+
+TEST(FileOperations, ReplacesAFileAtTheNextRestartInOneStep) {
+  const ScratchFolder scratch;
+  const std::wstring source = scratch.File(L"new.dll", "new code");
+  const std::wstring target = scratch.File(L"in use.dll", "old code");
+  wchar_t tempFolder[MAX_PATH] = {};
+  ASSERT_GT(GetTempPathW(MAX_PATH, tempFolder), 0u);
+  const std::vector<std::wstring> before = WaitingCopies(tempFolder);
+
+  struct Move {
+    std::wstring from;
+    std::wstring to;
+    DWORD flags;
+  };
+  std::vector<Move> moves;
+  BOOL scheduling = TRUE;
+  // The registry of restart-time moves is the machine's: nothing is really scheduled here.
+  const auto patch = PATCH_IMPORT(ThisProgram(), MoveFileExW,
+                                  [&](const wchar_t* from, const wchar_t* to, DWORD flags) {
+                                    moves.push_back({from, to ? to : L"", flags});
+                                    return scheduling ? TRUE : FailWith(ERROR_ACCESS_DENIED, FALSE);
+                                  });
+
+  EXPECT_EQ(ReplaceFileAtReboot(source.c_str(), target.c_str()), 1);
+  ASSERT_EQ(moves.size(), 1u);
+  EXPECT_EQ(moves[0].to, target);
+  EXPECT_EQ(moves[0].flags,
+            static_cast<DWORD>(MOVEFILE_DELAY_UNTIL_REBOOT | MOVEFILE_REPLACE_EXISTING));
+  const std::wstring copyName = moves[0].from.substr(moves[0].from.rfind(L'\\') + 1);
+  EXPECT_EQ(moves[0].from, std::wstring(tempFolder) + copyName);
+  ASSERT_EQ(copyName.size(), 15u);
+  EXPECT_EQ(copyName.find_first_not_of(L"0123456789ABCDEF", 3), 11u) << copyName;
+  EXPECT_EQ(FileBytes(moves[0].from), "new code");
+  EXPECT_EQ(FileBytes(target), "old code");
+  DeleteFileW(moves[0].from.c_str());
+
+  // A failed step schedules nothing further and leaves no copy behind.
+  moves.clear();
+  scheduling = FALSE;
+  EXPECT_EQ(ReplaceFileAtReboot(source.c_str(), target.c_str()), 0);
+  EXPECT_EQ(moves.size(), 1u);
+  moves.clear();
+  EXPECT_EQ(ReplaceFileAtReboot(scratch.Path(L"missing").c_str(), target.c_str()), 0);
+  EXPECT_TRUE(moves.empty());
+  EXPECT_EQ(WaitingCopies(tempFolder), before);
+  EXPECT_EQ(FileBytes(target), "old code");
+}
+
+}  // namespace
+}  // namespace orvelline

@@ -1,0 +1,133 @@
+#include "services/ui/mail_link.h"
+
+#include <shellapi.h>
+
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "tests/support/import_patch.h"
+
+namespace orvelline {
+namespace {
+
+std::wstring Built(const wchar_t* address, const wchar_t* subject, const wchar_t* body,
+                   const wchar_t* attachment = nullptr) {
+  cWCS text(L"old text");
+  return BuildMailTo(text, address, subject, body, attachment);
+}
+
+TEST(MailLink, BuildsTheLinkFromItsParts) {
+  const struct {
+    const wchar_t* address;
+    const wchar_t* subject;
+    const wchar_t* body;
+    const wchar_t* attachment;
+    const wchar_t* link;
+  } cases[] = {
+      {L"help@quarne.example", L"Hi", L"a b", nullptr,
+       L"mailto:help@quarne.example?subject=Hi&body=a%20b"},
+      {L"MAILTO:help@quarne.example", L"", L"", L"", L"mailto:help@quarne.example?subject=&body="},
+      {L"mailto:x@y", L"s", L"", LR"(C:\a b.txt)",
+       L"mailto:x@y?subject=s&body=&attach=\"C:\\a b.txt\""},
+      // Neither the subject nor the address may add fields to the link.
+      {L"x@y", L"a&body=evil", L"b", nullptr, L"mailto:x@y?subject=a%26body%3Devil&body=b"},
+      {L"x@y?cc=z@w&bcc=v@u", L"s", L"b", nullptr,
+       L"mailto:x@y%3Fcc=z@w%26bcc=v@u?subject=s&body=b"},
+      {L"x@y", L"Grüße", L"line\r\n", nullptr, L"mailto:x@y?subject=Gr%FC%DFe&body=line%0D%0A"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(Built(c.address, c.subject, c.body, c.attachment), c.link) << c.address;
+  }
+}
+
+TEST(MailLink, CutsALongLinkToItsLimit) {
+  const std::wstring body(2000, L'x');
+  const std::wstring link = Built(L"x@y", L"s", body.c_str());
+  EXPECT_EQ(link.size(), 1000u);
+  EXPECT_EQ(link.substr(0, 27), L"mailto:x@y?subject=s&body=x");
+}
+
+TEST(MailLink, OpensTheLinkWithTheShell) {
+  std::wstring opened;
+  std::wstring verb;
+  int show = 0;
+  const auto patch = PATCH_IMPORT(ThisProgram(), ShellExecuteW,
+                                  [&](HWND, const wchar_t* how, const wchar_t* file,
+                                      const wchar_t* parameters, const wchar_t* folder, int mode) {
+                                    verb = how;
+                                    opened = file;
+                                    show = mode;
+                                    EXPECT_EQ(parameters, nullptr);
+                                    EXPECT_EQ(folder, nullptr);
+                                    return reinterpret_cast<HINSTANCE>(42);
+                                  });
+  EXPECT_EQ(OpenMailTo(nullptr, L"x@y", L"s", L"b c"), 42);
+  EXPECT_EQ(verb, L"open");
+  EXPECT_EQ(opened, L"mailto:x@y?subject=s&body=b%20c");
+  EXPECT_EQ(show, SW_SHOW);
+
+  opened.clear();
+  EXPECT_EQ(OpenMailTo(nullptr, L"x@y", L"s", L"b", L""), -1);
+  EXPECT_EQ(OpenMailTo(nullptr, L"x@y", L"s", L"b", LR"(C:\file.txt)"), -1);
+  EXPECT_TRUE(opened.empty());
+}
+
+TEST(MailLink, EscapesCharTextForALink) {
+  const struct {
+    const char* source;
+    int count;
+    const wchar_t* appended;
+  } cases[] = {
+      {"a b/c\r\nd", 8, L"a%20b%2Fcd"},
+      {"+-=", 3, L"%2B%2D%3D"},
+      {"abcdef", 3, L"abc"},
+      {"abc", 0, L""},
+      {"abc", -1, L""},
+      {"\xC3\xBC", 2, L"\u00FC"},
+  };
+  for (const auto& c : cases) {
+    cWCS text(L"[");
+    EXPECT_TRUE(EscapeMailText(text, c.source, c.count));
+    EXPECT_EQ(text.View(), L"[" + std::wstring(c.appended)) << c.source;
+  }
+}
+
+TEST(MailLink, SplitsALinkTextIntoTargetAndLabel) {
+  const wchar_t* const defaultTarget = DefaultLinkTarget();
+  const struct {
+    const wchar_t* text;
+    bool plain;
+    std::wstring target;
+    const wchar_t* label;  // null: untouched
+  } cases[] = {
+      {L"See <a href=\"https://quarne.example/\">our site</a> for more.", true,
+       L"https://quarne.example/", L"See our site for more."},
+      {L"See <a href=\"https://quarne.example/\">our site</a> for more.", false,
+       L"https://quarne.example/", L"See <a>our site</a> for more."},
+      {L"Go <a href=\"x\">there", true, L"x", L"Go there"},
+      {L"Write <a>\"mailto:x@y\"</a> today", false, L"mailto:x@y", nullptr},
+      {L"Write <a>mailto:x@y", true, L"mailto:x@y", nullptr},
+      {L"No anchor at all", true, defaultTarget, nullptr},
+      {L"An <abbr>", false, defaultTarget, nullptr},
+      {L"An <a href=\"unclosed", false, defaultTarget, nullptr},
+      {L"An <A HREF=\"x\">upper</A>", true, defaultTarget, nullptr},
+  };
+  for (const auto& c : cases) {
+    cWCS target(L"old target");
+    cWCS label(L"old label");
+    EXPECT_EQ(ParseLinkText(target, label, c.text, c.plain), c.target) << c.text;
+    EXPECT_EQ(target.View(), c.target) << c.text;
+    EXPECT_EQ(label.View(), c.label ? c.label : L"old label") << c.text;
+  }
+}
+
+TEST(MailLink, DefaultTargetIsTheSupportAddress) {
+  const std::wstring target = DefaultLinkTarget();
+  EXPECT_EQ(target.rfind(L"mailto:", 0), 0u);
+  EXPECT_NE(target.find(L'@'), std::wstring::npos);
+  EXPECT_TRUE(target.ends_with(L".example")) << target;
+}
+
+}  // namespace
+}  // namespace orvelline
