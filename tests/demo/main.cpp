@@ -1,6 +1,7 @@
 // Drives the registered extension as the shell would: installs the family's stand-in programs,
 // prints the menu for a few sample selections, chooses a command and prints what the program
-// received. With paths as arguments, prints the menu for that selection instead.
+// received, then saves pictures of the property pages under build/. With paths as arguments,
+// prints the menu for that selection instead.
 
 #include <windows.h>
 
