@@ -14,6 +14,7 @@
 #include <gmock/gmock.h>
 
 #include "core/memory/owned.h"
+#include "resources/ids.h"
 #include "shellext/launch/list_file.h"
 #include "tests/shellext/installed_family.h"
 
@@ -61,6 +62,86 @@ TEST_F(SelectionCost, ARightClickReadsOnlyTheFirstNameAndTheCount) {
   std::printf("right-click: %.6f s for one item, %.6f s for 10,000\n", oneItem, manyItems);
   EXPECT_LE(manyItems, 1.5 * oneItem)
       << oneItem << " s for one item, " << manyItems << " s for 10,000";
+}
+
+// A 32-bit value as the extension reads its settings: open, read, close.
+DWORD ReadDword(HKEY root, const wchar_t* subkey, const wchar_t* name) {
+  KeyHolder key;
+  DWORD value = 0;
+  DWORD size = sizeof value;
+  if (RegOpenKeyExW(root, subkey, 0, KEY_QUERY_VALUE | KEY_WOW64_32KEY, key.Put()) !=
+          ERROR_SUCCESS ||
+      RegQueryValueExW(key.Get(), name, nullptr, nullptr, reinterpret_cast<BYTE*>(&value), &size) !=
+          ERROR_SUCCESS)
+    return 0xFFFFFFFF;
+  return value;
+}
+
+// The Windows calls that one right-click on a file cannot do without, and nothing else: the
+// selection's first name and count, whether it exists and is a folder, the maker's and the archive
+// program's switches, and the menu's texts and items. A file is never asked of the driver.
+void BareRightClick(IDataObject* selection, HMODULE module, HBITMAP bitmap) {
+  selection->AddRef();
+  FORMATETC format{CF_HDROP, nullptr, DVASPECT_CONTENT, -1, TYMED_HGLOBAL};
+  STGMEDIUM medium{};
+  ASSERT_EQ(selection->GetData(&format, &medium), S_OK);
+  const auto drop = static_cast<HDROP>(medium.hGlobal);
+  wchar_t first[MAX_PATH];
+  ASSERT_EQ(DragQueryFileW(drop, 0xFFFFFFFF, nullptr, 0), 1u);
+  DragQueryFileW(drop, 0, first, MAX_PATH);
+  GetFileAttributesW(first);
+  WIN32_FIND_DATAW found{};
+  FindClose(FindFirstFileW(first, &found));
+  ReadDword(HKEY_LOCAL_MACHINE, L"SOFTWARE\\Quarne", L"QCM_flags");
+  if (ReadDword(HKEY_CURRENT_USER, L"SOFTWARE\\Quarne\\Pelloquin", L"shellMenuFlags") == 0xFFFFFFFF)
+    ReadDword(HKEY_LOCAL_MACHINE, L"SOFTWARE\\Quarne\\Pelloquin", L"shellMenuFlags");
+  MenuHolder menu(CreatePopupMenu());
+  UINT position = 0;
+  InsertMenuW(menu.Get(), position++, MF_BYPOSITION | MF_SEPARATOR, 0, nullptr);
+  UINT id = 1;
+  for (const UINT text : {IDS_WIPE_DELETE, IDS_ADD_TO, IDS_SEND}) {
+    wchar_t shown[256];
+    LoadStringW(module, text, shown, 256);
+    MENUITEMINFOW item{};
+    item.cbSize = sizeof item;
+    item.fMask = MIIM_ID | MIIM_STRING | MIIM_BITMAP;
+    item.wID = id++;
+    item.dwTypeData = shown;
+    item.hbmpItem = bitmap;
+    InsertMenuItemW(menu.Get(), position++, TRUE, &item);
+  }
+  InsertMenuW(menu.Get(), position, MF_BYPOSITION | MF_SEPARATOR, 0, nullptr);
+  ReleaseStgMedium(&medium);
+  selection->Release();
+}
+
+TEST_F(SelectionCost, ARightClickCostsLittleBeyondTheWindowsCallsItNeeds) {
+  Install();
+  module = std::make_unique<LoadedModule>(BuiltFile(L"..\\OVShExt.dll"));
+  const auto selection = FileDropObject(Names(scratch.File(L"a.txt"), 1));
+  const auto object = Module().Create<IContextMenu>();
+  const auto init = As<IShellExtInit>(object.Get());
+  const BitmapHolder bitmap(LoadBitmapA(module->Handle(), MAKEINTRESOURCEA(152)));
+  constexpr int kClicks = 200;
+  const auto clicks = [&] {
+    for (int i = 0; i < kClicks; ++i) {
+      init->Initialize(nullptr, selection.Get(), nullptr);
+      MenuHolder menu(CreatePopupMenu());
+      ASSERT_EQ(HRESULT_CODE(object->QueryContextMenu(menu.Get(), 0, 1, 0x7FFF, CMF_NORMAL)), 3);
+    }
+  };
+  const auto bare = [&] {
+    for (int i = 0; i < kClicks; ++i)
+      BareRightClick(selection.Get(), module->Handle(), bitmap.Get());
+  };
+  clicks();
+  bare();
+  const double extension = BestSeconds(7, clicks);
+  const double calls = BestSeconds(7, bare);
+  std::printf("right-click: %.6f s for the extension, %.6f s for its Windows calls alone: %.3f\n",
+              extension / kClicks, calls / kClicks, extension / calls);
+  EXPECT_LE(extension, 1.25 * calls)
+      << extension << " s for the extension, " << calls << " s for the bare loop";
 }
 
 TEST(ListFileCost, GrowsLinearlyAndCostsLittleBeyondItsWrites) {
