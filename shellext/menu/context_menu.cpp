@@ -259,10 +259,12 @@ bool CShellExt::AnalyzeSelection() {
   if (m_mountedDrive) m_plainItem = FALSE;
   m_fileCount = count;
   m_encryptable = false;
+  // Whether a folder may be encrypted is asked of the registry before the disk: that answer is
+  // the cheaper one, and often no.
   if (m_plainItem) {
     if (folder && IsVolumeRoot(m_firstFile)) {
       m_plainItem = FALSE;
-    } else if (folder && IsOnNtfs(m_firstFile) && IsFolderEncryptionAllowed()) {
+    } else if (folder && IsFolderEncryptionAllowed() && IsOnNtfs(m_firstFile)) {
       m_encryptable = true;
     }
   }
