@@ -77,8 +77,9 @@ DWORD ReadDword(HKEY root, const wchar_t* subkey, const wchar_t* name) {
   return value;
 }
 
-// What a folder adds to a right-click: the driver is asked whether it is a mounted drive, and
-// Windows whether it is a volume's root and whether it lies on NTFS, where it may be encrypted.
+// What a folder adds to a right-click: the driver is asked whether it is a mounted drive (the
+// driver's question makes sure of the folder itself first), and Windows whether it is a volume's
+// root and whether it lies on NTFS, where it may be encrypted.
 void BareFolderQuestions(const wchar_t* folder) {
   WIN32_FIND_DATAW found{};
   FindClose(FindFirstFileW(folder, &found));
