@@ -291,6 +291,41 @@ bool CShellExt::AnalyzeSelection() {
   return true;
 }
 
+namespace {
+
+// The items for what the selection is: a right-drag, a mounted drive, ordinary items, or a drive
+// or volume root.
+void AddItems(CShellExt& object, MenuCursor& cursor, bool wiping) {
+  if (object.m_dragDrop) {
+    if (wiping) {
+      InsertItem(object, cursor, kWipeMove, object.m_bmpWipe.Get(), object.m_bmpWipeCheck.Get());
+    }
+  } else if (object.m_mountedDrive) {
+    InsertItem(object, cursor, kDismount, nullptr, nullptr);
+    cWCS folder;
+    if (StripOvfExtension(object.m_mountedContainer, folder)) {
+      InsertItem(object, cursor, kDecryptFolder, nullptr, nullptr);
+    }
+  } else if (object.m_plainItem) {
+    if (wiping) {
+      if (object.m_greyHostDelete) DisableExplorerDelete(cursor.menu);
+      InsertItem(object, cursor, kWipeDelete, object.m_bmpWipe.Get(), object.m_bmpWipeCheck.Get());
+    }
+    if (object.m_archiverFound) {
+      object.AddArchiverMenu(cursor.menu, cursor.position, cursor.nextId, cursor.lastId);
+    }
+    if (object.m_fileCount == 1 && object.m_encryptable) {
+      InsertItem(object, cursor, kEncryptFolder, object.m_bmpProduct.Get(),
+                 object.m_bmpProductCheck.Get());
+    }
+  } else if (wiping) {
+    InsertItem(object, cursor, kWipeFreeSpace, object.m_bmpFreeSpace.Get(),
+               object.m_bmpFreeSpaceCheck.Get());
+  }
+}
+
+}  // namespace
+
 HRESULT CShellExt::QueryContextMenu(HMENU menu, UINT position, UINT idCmdFirst, UINT idCmdLast,
                                     UINT flags) noexcept {
   return Guarded([&]() -> HRESULT {
@@ -307,26 +342,7 @@ HRESULT CShellExt::QueryContextMenu(HMENU menu, UINT position, UINT idCmdFirst, 
     if (!m_dragDrop && (wiping || m_mountedDrive || m_archiverFound)) {
       InsertMenuA(menu, cursor.position++, MF_BYPOSITION | MF_SEPARATOR, 0, nullptr);
     }
-    if (m_dragDrop) {
-      if (wiping) InsertItem(*this, cursor, kWipeMove, m_bmpWipe.Get(), m_bmpWipeCheck.Get());
-    } else if (m_mountedDrive) {
-      InsertItem(*this, cursor, kDismount, nullptr, nullptr);
-      cWCS folder;
-      if (StripOvfExtension(m_mountedContainer, folder)) {
-        InsertItem(*this, cursor, kDecryptFolder, nullptr, nullptr);
-      }
-    } else if (m_plainItem) {
-      if (wiping) {
-        if (m_greyHostDelete) DisableExplorerDelete(menu);
-        InsertItem(*this, cursor, kWipeDelete, m_bmpWipe.Get(), m_bmpWipeCheck.Get());
-      }
-      if (m_archiverFound) AddArchiverMenu(menu, cursor.position, cursor.nextId, idCmdLast);
-      if (m_fileCount == 1 && m_encryptable) {
-        InsertItem(*this, cursor, kEncryptFolder, m_bmpProduct.Get(), m_bmpProductCheck.Get());
-      }
-    } else if (wiping) {
-      InsertItem(*this, cursor, kWipeFreeSpace, m_bmpFreeSpace.Get(), m_bmpFreeSpaceCheck.Get());
-    }
+    AddItems(*this, cursor, wiping);
     const UINT used = cursor.nextId - idCmdFirst;
     if (!m_dragDrop && used > 0) {
       InsertMenuA(menu, cursor.position, MF_BYPOSITION | MF_SEPARATOR, 0, nullptr);
