@@ -141,9 +141,8 @@ MENUITEMINFOW ItemRecord(HBITMAP itemBitmap, HBITMAP checkBitmap) {
 }
 
 // Inserts the item at the cursor with the next id, unless no id is left. Its text names `name`
-// when given. The slot records the
-// id's offset once it is used, also when the insertion fails; the position moves only past an
-// item that is there.
+// when given. The slot records the id's offset once it is used, also when the insertion fails;
+// the position moves only past an item that is there.
 bool InsertItem(CShellExt& object, MenuCursor& cursor, const MenuItemRow& row, HBITMAP itemBitmap,
                 HBITMAP checkBitmap, const wchar_t* name = nullptr) {
   if (cursor.nextId > cursor.lastId) return false;
@@ -155,6 +154,27 @@ bool InsertItem(CShellExt& object, MenuCursor& cursor, const MenuItemRow& row, H
   if (!InsertMenuItemW(cursor.menu, cursor.position, TRUE, &item)) return false;
   ++cursor.position;
   return true;
+}
+
+// The archive program's choice of items: its user's, else its machine's, else the default. A
+// program too old to read them gets the default.
+DWORD ArchiverMenuFlags(bool readsFlags) {
+  if (!readsFlags) return kDefaultArchiverFlags;
+  DWORD flags = RegGetDword(HKEY_CURRENT_USER, kArchiverFlagsKey, kArchiverFlagsValue);
+  if (flags == kNoDword)
+    flags = RegGetDword(HKEY_LOCAL_MACHINE, kArchiverFlagsKey, kArchiverFlagsValue);
+  return flags == kNoDword ? kDefaultArchiverFlags : flags;
+}
+
+// The item that opens the archive submenu, at `position`; the menu takes the popup when it is
+// there.
+bool InsertSubmenu(HMENU menu, UINT position, HMENU popup, HBITMAP item, HBITMAP check) {
+  const std::wstring text = MenuText(IDS_ARCHIVE_SUBMENU);
+  MENUITEMINFOW record = ItemRecord(item, check);
+  record.fMask = (record.fMask & ~MIIM_ID) | MIIM_SUBMENU;
+  record.hSubMenu = popup;
+  record.dwTypeData = const_cast<wchar_t*>(text.c_str());
+  return InsertMenuItemW(menu, position, TRUE, &record) != FALSE;
 }
 
 }  // namespace
@@ -259,15 +279,52 @@ bool CShellExt::AnalyzeSelection() {
   if (m_mountedDrive) m_plainItem = FALSE;
   m_fileCount = count;
   m_encryptable = false;
+  // Whether a folder may be encrypted is asked of the registry before the disk: that answer is
+  // the cheaper one, and often no.
   if (m_plainItem) {
     if (folder && IsVolumeRoot(m_firstFile)) {
       m_plainItem = FALSE;
-    } else if (folder && IsOnNtfs(m_firstFile) && IsFolderEncryptionAllowed()) {
+    } else if (folder && IsFolderEncryptionAllowed() && IsOnNtfs(m_firstFile)) {
       m_encryptable = true;
     }
   }
   return true;
 }
+
+namespace {
+
+// The items for what the selection is: a right-drag, a mounted drive, ordinary items, or a drive
+// or volume root.
+void AddItems(CShellExt& object, MenuCursor& cursor, bool wiping) {
+  if (object.m_dragDrop) {
+    if (wiping) {
+      InsertItem(object, cursor, kWipeMove, object.m_bmpWipe.Get(), object.m_bmpWipeCheck.Get());
+    }
+  } else if (object.m_mountedDrive) {
+    InsertItem(object, cursor, kDismount, nullptr, nullptr);
+    cWCS folder;
+    if (StripOvfExtension(object.m_mountedContainer, folder)) {
+      InsertItem(object, cursor, kDecryptFolder, nullptr, nullptr);
+    }
+  } else if (object.m_plainItem) {
+    if (wiping) {
+      if (object.m_greyHostDelete) DisableExplorerDelete(cursor.menu);
+      InsertItem(object, cursor, kWipeDelete, object.m_bmpWipe.Get(), object.m_bmpWipeCheck.Get());
+    }
+    if (object.m_archiverFound) {
+      object.AddArchiverMenu(cursor.menu, cursor.position, cursor.nextId, cursor.lastId);
+    }
+    if (object.m_fileCount == 1 && object.m_encryptable) {
+      InsertItem(object, cursor, kEncryptFolder, object.m_bmpProduct.Get(),
+                 object.m_bmpProductCheck.Get());
+    }
+  } else if (wiping) {
+    InsertItem(object, cursor, kWipeFreeSpace, object.m_bmpFreeSpace.Get(),
+               object.m_bmpFreeSpaceCheck.Get());
+  }
+}
+
+}  // namespace
 
 HRESULT CShellExt::QueryContextMenu(HMENU menu, UINT position, UINT idCmdFirst, UINT idCmdLast,
                                     UINT flags) noexcept {
@@ -285,26 +342,7 @@ HRESULT CShellExt::QueryContextMenu(HMENU menu, UINT position, UINT idCmdFirst, 
     if (!m_dragDrop && (wiping || m_mountedDrive || m_archiverFound)) {
       InsertMenuA(menu, cursor.position++, MF_BYPOSITION | MF_SEPARATOR, 0, nullptr);
     }
-    if (m_dragDrop) {
-      if (wiping) InsertItem(*this, cursor, kWipeMove, m_bmpWipe.Get(), m_bmpWipeCheck.Get());
-    } else if (m_mountedDrive) {
-      InsertItem(*this, cursor, kDismount, nullptr, nullptr);
-      cWCS folder;
-      if (StripOvfExtension(m_mountedContainer, folder)) {
-        InsertItem(*this, cursor, kDecryptFolder, nullptr, nullptr);
-      }
-    } else if (m_plainItem) {
-      if (wiping) {
-        if (m_greyHostDelete) DisableExplorerDelete(menu);
-        InsertItem(*this, cursor, kWipeDelete, m_bmpWipe.Get(), m_bmpWipeCheck.Get());
-      }
-      if (m_archiverFound) AddArchiverMenu(menu, cursor.position, cursor.nextId, idCmdLast);
-      if (m_fileCount == 1 && m_encryptable) {
-        InsertItem(*this, cursor, kEncryptFolder, m_bmpProduct.Get(), m_bmpProductCheck.Get());
-      }
-    } else if (wiping) {
-      InsertItem(*this, cursor, kWipeFreeSpace, m_bmpFreeSpace.Get(), m_bmpFreeSpaceCheck.Get());
-    }
+    AddItems(*this, cursor, wiping);
     const UINT used = cursor.nextId - idCmdFirst;
     if (!m_dragDrop && used > 0) {
       InsertMenuA(menu, cursor.position, MF_BYPOSITION | MF_SEPARATOR, 0, nullptr);
@@ -346,13 +384,7 @@ void CShellExt::AddArchiverItems(HMENU menu, UINT& position, UINT& nextId, UINT 
   // A name without room for its new extension goes without one rather than cut.
   ReplaceExtension(name, kArchiveExtension, nullptr, single);
 
-  DWORD flags = kDefaultArchiverFlags;
-  if (versions.flags) {
-    flags = RegGetDword(HKEY_CURRENT_USER, kArchiverFlagsKey, kArchiverFlagsValue);
-    if (flags == kNoDword)
-      flags = RegGetDword(HKEY_LOCAL_MACHINE, kArchiverFlagsKey, kArchiverFlagsValue);
-    if (flags == kNoDword) flags = kDefaultArchiverFlags;
-  }
+  const DWORD flags = ArchiverMenuFlags(versions.flags);
   const bool submenu = (flags & kArchiverSubmenu) && CountBits(flags) > 1;
   MenuHolder popup(submenu ? CreatePopupMenu() : nullptr);
   if (submenu && !popup) return;
@@ -377,13 +409,7 @@ void CShellExt::AddArchiverItems(HMENU menu, UINT& position, UINT& nextId, UINT 
     position = cursor.position;
     return;
   }
-  if (cursor.position == 0) return;
-  const std::wstring text = MenuText(IDS_ARCHIVE_SUBMENU);
-  MENUITEMINFOW record = ItemRecord(item, check);
-  record.fMask = (record.fMask & ~MIIM_ID) | MIIM_SUBMENU;
-  record.hSubMenu = popup.Get();
-  record.dwTypeData = const_cast<wchar_t*>(text.c_str());
-  if (InsertMenuItemW(menu, position, TRUE, &record)) {
+  if (cursor.position > 0 && InsertSubmenu(menu, position, popup.Get(), item, check)) {
     static_cast<void>(popup.Detach());
     ++position;
   }
