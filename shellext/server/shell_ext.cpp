@@ -36,6 +36,8 @@ bool TaskManagerPath(const wchar_t* wiper, wchar_t (&output)[MAX_PATH]) {
 
 }  // namespace
 
+std::atomic<cTranslateDll*> g_translatorSingleton;
+
 void CShellExt::LoadLanguage() const {
   wchar_t module[MAX_PATH];
   const DWORD length = GetModuleFileNameW(g_hInstance, module, MAX_PATH);
@@ -47,7 +49,7 @@ void CShellExt::LoadLanguage() const {
                            : m_archiverFound   ? kArchiverName
                                                : kWiperName;
   // Without a language file the texts stay as the string table has them.
-  cTranslateDll::getStatic().Init(folder, product, name, true);
+  g_translatorSingleton.load()->Init(folder, product, name, true);
 }
 
 CShellExt::CShellExt() {
@@ -57,6 +59,7 @@ CShellExt::CShellExt() {
   FindProductExe(m_wiperExe, MAX_PATH, kWiperName);
   m_archiverFound = FindProductExe(m_archiverExe, MAX_PATH, kArchiverName);
   // A path left in either buffer tells that some of the family is installed.
+  if (!g_translatorSingleton.load()) g_translatorSingleton.store(&cTranslateDll::getStatic());
   if (m_versionClass != 0 || m_wiperExe[0] || m_archiverExe[0]) LoadLanguage();
 
   if (PathExists(m_archiverExe)) m_bmpArchive.Reset(FileIconBitmap(m_archiverExe, 0));

@@ -15,6 +15,11 @@
 
 namespace orvelline {
 
+class cTranslateDll;
+
+// The process's translator, fetched by the first extension object.
+extern std::atomic<cTranslateDll*> g_translatorSingleton;
+
 // A command slot that holds no item.
 inline constexpr UINT kNoCommand = 0xFFFFFFFF;
 
