@@ -21,8 +21,9 @@ bool InitPropertyColumns(HWND list);
 // returns. False when the program could not be started, answered 0, or left nothing readable.
 bool FillArchiveProperties(HWND page, const ArchivePageData& block);
 
-// Fill the page's list from a properties file, of either form or of the string form alone.
-// False when the file cannot be read or the page has no list.
+// Fill the page's list from a properties file: LoadPropertiesText takes either form and hands
+// the string form to LoadPropertiesAnsi, which takes that form alone. False when the file cannot
+// be read, is empty, is not of the form asked for, or the page has no list.
 bool LoadPropertiesText(HWND page, const wchar_t* file);
 bool LoadPropertiesAnsi(HWND page, const wchar_t* file);
 

@@ -50,9 +50,18 @@ bool AddPropertyPage(LPFNSVADDPROPSHEETPAGE addPage, LPARAM lParam, const PageRe
   page.pfnCallback = PageCallback;
   page.pcRefParent = &g_cRefThisDll;
 
-  // Destroying goes to the same common controls as creating.
+  // Destroying goes to the same common controls as creating. The sheet makes the page's window
+  // later, in the host's context, so the page carries the module's context with it: otherwise
+  // its controls would be those of the host, which need not be version 6.
   const ModuleActivation activation;
+  HANDLE context = nullptr;
+  if (GetCurrentActCtx(&context) && context) {
+    page.dwFlags |= PSP_USEFUSIONCONTEXT;
+    page.hActCtx = context;
+  }
   const HPROPSHEETPAGE made = CreatePage::Call(&page);
+  // The module's own reference keeps the context alive for as long as a page can use it.
+  if (context) ReleaseActCtx(context);
   if (!made) {
     std::free(recipe.block);
     return false;

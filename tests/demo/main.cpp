@@ -1,6 +1,7 @@
 // Drives the registered extension as the shell would: installs the family's stand-in programs,
 // prints the menu for a few sample selections, chooses a command and prints what the program
-// received. With paths as arguments, prints the menu for that selection instead.
+// received, then saves pictures of the property pages under build/. With paths as arguments,
+// prints the menu for that selection instead.
 
 #include <windows.h>
 
@@ -13,6 +14,7 @@
 
 #include "core/memory/owned.h"
 #include "shellext/server/class_id.h"
+#include "tests/demo/pages.h"
 #include "tests/support/family.h"
 #include "tests/support/scratch.h"
 #include "tests/support/shell_selection.h"
@@ -117,5 +119,15 @@ int wmain(int count, wchar_t** arguments) {
     ShowMenu(L"The selection", std::vector<std::wstring>(arguments + 1, arguments + count));
     return 0;
   }
-  return Demonstrate();
+  const int result = Demonstrate();
+  // The menus' module goes, so that the pages find the family that they install themselves.
+  CoFreeUnusedLibraries();
+
+  // Pictures go into build/, two folders above this program.
+  wchar_t self[MAX_PATH] = {};
+  GetModuleFileNameW(nullptr, self, MAX_PATH);
+  std::wstring build = self;
+  for (int up = 0; up < 3; ++up) build.resize(build.rfind(L'\\'));
+  ShowPages(build);
+  return result;
 }

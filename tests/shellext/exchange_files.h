@@ -5,10 +5,13 @@
 #include <windows.h>
 
 #include <cstdint>
-#include <initializer_list>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "shellext/product/product_link.h"
+#include "tests/shellext/installed_family.h"
+#include "tests/support/import_patch.h"
 #include "tests/support/scratch.h"
 
 namespace orvelline {
@@ -29,18 +32,28 @@ inline std::string ParamText(const std::wstring& text) {
   return Utf16Bytes(text + L'\0');
 }
 
-// The names in the temporary folder that begin with one of the prefixes.
-inline std::vector<std::wstring> TempFilesStartingWith(
-    std::initializer_list<std::wstring> prefixes) {
-  wchar_t folder[MAX_PATH];
-  GetTempPathW(MAX_PATH, folder);
-  std::vector<std::wstring> found;
-  for (const std::wstring& name : NamesIn(folder)) {
-    for (const std::wstring& prefix : prefixes) {
-      if (name.starts_with(prefix)) found.push_back(name);
-    }
-  }
-  return found;
+// While the result lives, `module` has `folder` (which ends in a backslash) as its temporary
+// folder, so that a test sees the temporary files of its own and no others.
+[[nodiscard]] inline auto UseTempFolder(HMODULE module, std::wstring folder) {
+  return PATCH_IMPORT(module, GetTempPathW, [folder](DWORD size, wchar_t* buffer) -> DWORD {
+    if (!buffer || size <= folder.size()) return static_cast<DWORD>(folder.size() + 1);
+    folder.copy(buffer, folder.size());
+    buffer[folder.size()] = L'\0';
+    return static_cast<DWORD>(folder.size());
+  });
 }
+
+// The main program installed alone, and this process's own product link made anew, as the module
+// makes it when it loads, so that it finds the program of the test that runs now: a link keeps
+// the first main program that it finds.
+class MainProgramInstalled : public InstalledFamily {
+ protected:
+  void SetUp() override {
+    Install({.wiper = L"", .archiver = L""});
+    std::destroy_at(&g_productLink);
+    std::construct_at(&g_productLink);
+    ASSERT_EQ(g_productLink.GetVersionClass(), 8u);
+  }
+};
 
 }  // namespace orvelline

@@ -8,6 +8,7 @@
 #include <prsht.h>
 #include <shobjidl.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -25,10 +26,17 @@ class PageSheet {
   // so that the extension's page is made only when selected.
   explicit PageSheet(IShellPropSheetExt* extension, SheetTakes takes = SheetTakes::kPages,
                      bool leadPage = false)
+      : PageSheet([extension](LPFNSVADDPROPSHEETPAGE take,
+                              LPARAM self) { return extension->AddPages(take, self); },
+                  takes, leadPage) {}
+
+  // The pages that `offer` hands to the add-page callback that it is given.
+  explicit PageSheet(const std::function<HRESULT(LPFNSVADDPROPSHEETPAGE, LPARAM)>& offer,
+                     SheetTakes takes = SheetTakes::kPages, bool leadPage = false)
       : refuse(takes == SheetTakes::kNothing) {
     if (leadPage) pages.push_back(LeadPage());
     const size_t before = pages.size();
-    result = extension->AddPages(Take, reinterpret_cast<LPARAM>(this));
+    result = offer(Take, reinterpret_cast<LPARAM>(this));
     added = pages.size() - before;
     if (pages.empty()) return;
     PROPSHEETHEADERW header{};

@@ -7,6 +7,7 @@
 
 #include <cstring>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -77,6 +78,14 @@ std::wstring ComputerName() {
 
 class PropertyPages : public InstalledFamily {
  protected:
+  // The module's temporary files go into a folder of the test's own.
+  void Install(const Installed& programs = {}) {
+    InstalledFamily::Install(programs);
+    temp = scratch.Folder(L"temp") + L'\\';
+    useTemp.reset(new auto(UseTempFolder(Module().Handle(), temp)));
+  }
+  std::vector<std::wstring> TempFiles() const { return NamesIn(temp); }
+
   ComHolder<IShellPropSheetExt> Extension(IDataObject* selection) {
     auto object = Module().Create<IShellExtInit>();
     object->Initialize(nullptr, selection, nullptr);
@@ -91,6 +100,9 @@ class PropertyPages : public InstalledFamily {
     // Key generator 4 has a name of its own once the table exists.
     maker.SetDword(L"Orvelline\\KeyGenerators\\k", L"KeyGenID", 7);
   }
+
+  std::wstring temp;
+  std::shared_ptr<void> useTemp;
 };
 
 TEST_F(PropertyPages, AddOnePageForASingleContainerArchiveOrMountedDrive) {
@@ -138,7 +150,7 @@ TEST_F(PropertyPages, AddOnePageForASingleContainerArchiveOrMountedDrive) {
   EXPECT_EQ(Extension(nullptr)->ReplacePage(0, nullptr, 0), E_FAIL);
   PageSheet none(Extension(nullptr).Get());
   EXPECT_EQ(none.Added(), 0u);
-  EXPECT_THAT(TempFilesStartingWith({L"shpr", L"shai"}), IsEmpty());
+  EXPECT_THAT(TempFiles(), IsEmpty());
   EXPECT_TRUE(Module().CanUnload());
 }
 
@@ -229,7 +241,7 @@ TEST_F(PropertyPages, AskTheMainProgramForTheAutoMountSettingAndLeaveNoFile) {
   ASSERT_EQ(runs.size(), 1u);
   EXPECT_EQ(runs[0].arguments.at(0), L"FileParams");
   EXPECT_EQ(runs[0].request, ParamRecordBytes({ParamText(L"GetAutoMount"), ParamText(container)}));
-  EXPECT_THAT(TempFilesStartingWith({L"shpr"}), IsEmpty());
+  EXPECT_THAT(TempFiles(), IsEmpty());
 }
 
 TEST_F(PropertyPages, SayWhenTheContainerGivesNoHeaderAndAskNothingMore) {
@@ -375,13 +387,13 @@ TEST_F(ArchivePage, ListsWhatTheArchiveProgramReports) {
     ASSERT_EQ(runs.back().arguments.size(), 2u);
     EXPECT_EQ(runs.back().arguments[0], L"Properties");
     const std::wstring& file = runs.back().arguments[1];
-    EXPECT_THAT(file.substr(file.rfind(L'\\') + 1), StartsWith(L"shai"));
+    EXPECT_THAT(file, StartsWith(temp + L"shai"));
     EXPECT_EQ(runs.back().request, Utf16Bytes(archive + L'\0'));
     EXPECT_FALSE(IsOnDisk(file));
   }
   PageSheet sheet(Extension({archive}).Get());
-  const HWND columns = ListView_GetHeader(GetDlgItem(sheet.Page(), IDC_PROPERTIES));
-  EXPECT_EQ(SendMessageW(columns, HDM_GETITEMCOUNT, 0, 0), 2);
+  const HWND list = GetDlgItem(sheet.Page(), IDC_PROPERTIES);
+  EXPECT_EQ(SendMessageW(ListView_GetHeader(list), HDM_GETITEMCOUNT, 0, 0), 2);
 }
 
 TEST_F(ArchivePage, StaysEmptyWhenTheArchiveProgramCannotStart) {
@@ -391,7 +403,7 @@ TEST_F(ArchivePage, StaysEmptyWhenTheArchiveProgramCannotStart) {
   PageSheet sheet(Extension({archive}).Get());
   ASSERT_EQ(sheet.Added(), 1u);
   EXPECT_THAT(Rows(sheet), IsEmpty());
-  EXPECT_THAT(TempFilesStartingWith({L"shai"}), IsEmpty());
+  EXPECT_THAT(TempFiles(), IsEmpty());
 }
 
 }  // namespace

@@ -22,14 +22,10 @@ using testing::ElementsAre;
 using testing::IsEmpty;
 using testing::StartsWith;
 
-// A parameter file as the main program writes it.
-
-class AutoMountExchange : public InstalledFamily {
+class AutoMountExchange : public MainProgramInstalled {
  protected:
-  void SetUp() override {
-    Install({.wiper = L"", .archiver = L""});
-    ASSERT_EQ(g_productLink.GetVersionClass(), 8u);
-  }
+  const std::wstring temp = scratch.Folder(L"temp") + L'\\';
+  const decltype(UseTempFolder(nullptr, {})) useTemp = UseTempFolder(ThisProgram(), temp);
 };
 
 TEST_F(AutoMountExchange, AsksForTheContainerAndReadsTheStateAndTheDrive) {
@@ -65,11 +61,11 @@ TEST_F(AutoMountExchange, AsksForTheContainerAndReadsTheStateAndTheDrive) {
     const ProgramRun& run = runs.back();
     ASSERT_EQ(run.arguments.size(), 2u);
     EXPECT_EQ(run.arguments[0], L"FileParams");
-    EXPECT_THAT(run.arguments[1].substr(run.arguments[1].rfind(L'\\') + 1), StartsWith(L"shpr"));
+    EXPECT_THAT(run.arguments[1], StartsWith(temp + L"shpr"));
     EXPECT_EQ(run.request, ParamRecordBytes({ParamText(L"GetAutoMount"), ParamText(container)}));
     EXPECT_FALSE(IsOnDisk(run.arguments[1]));
   }
-  EXPECT_THAT(TempFilesStartingWith({L"shpr"}), IsEmpty());
+  EXPECT_THAT(NamesIn(temp), IsEmpty());
 }
 
 TEST_F(AutoMountExchange, AProgramThatCannotStartAnswersFalseAndLeavesNoFile) {
@@ -77,7 +73,7 @@ TEST_F(AutoMountExchange, AProgramThatCannotStartAnswersFalseAndLeavesNoFile) {
   wchar_t drive[MAX_PATH] = L"untouched";
   EXPECT_FALSE(g_productLink.GetAutoMount(L"C:\\box.qoc", drive));
   EXPECT_STREQ(drive, L"untouched");
-  EXPECT_THAT(TempFilesStartingWith({L"shpr"}), IsEmpty());
+  EXPECT_THAT(NamesIn(temp), IsEmpty());
 }
 
 TEST_F(AutoMountExchange, SetsTheSettingWithoutWaiting) {
