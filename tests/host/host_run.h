@@ -15,14 +15,6 @@
 
 namespace orvelline {
 
-// Under qemu a process runs about ten times slower than on x64, so the long runs are cut there
-// to keep each test within its time limit.
-#if defined(__aarch64__)
-inline constexpr int kRunScale = 10;
-#else
-inline constexpr int kRunScale = 1;
-#endif
-
 class HostRun : public InstalledFamily {
  protected:
   HostRun() { unmanagedWindows.SetText({}, L"Managed", L"N"); }

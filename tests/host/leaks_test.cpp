@@ -64,7 +64,7 @@ TEST_F(Leaks, NoneAfterTwoThousandRightClicks) {
   ASSERT_EQ(expected.size(), 5u);
   for (int i = 0; i < 20; ++i) RightClick({folder, file});
   const ResourceUse before = Measure();
-  for (int i = 0; i < 2000 / kRunScale; ++i) {
+  for (int i = 0; i < 2000; ++i) {
     const std::vector<std::wstring> texts = i % 2 ? RightClick({folder, file}) : RightClick({file});
     if (i % 2 == 0) ASSERT_EQ(texts, expected) << i;
   }
@@ -82,7 +82,7 @@ TEST_F(Leaks, NoneAfterTwoHundredSheets) {
   };
   for (int i = 0; i < 3; ++i) ASSERT_TRUE(sheet());
   const ResourceUse before = Measure();
-  for (int i = 0; i < 200 / kRunScale; ++i) ASSERT_TRUE(sheet()) << i;
+  for (int i = 0; i < 200; ++i) ASSERT_TRUE(sheet()) << i;
   ExpectSameUse(before, Measure());
 }
 
@@ -99,7 +99,7 @@ TEST_F(Leaks, NoneAfterTwoHundredLoadsUsesAndUnloads) {
   };
   for (int i = 0; i < 3; ++i) round();
   const ResourceUse before = Measure();
-  for (int i = 0; i < 200 / kRunScale; ++i) round();
+  for (int i = 0; i < 200; ++i) round();
   ExpectSameUse(before, Measure());
 }
 

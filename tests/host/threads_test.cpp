@@ -63,7 +63,7 @@ TEST_F(Threads, EightBuildMenusAtOnceInTheLoadedLanguage) {
   for (int t = 0; t < kThreads; ++t) {
     files.push_back(scratch.File(L"file" + std::to_wstring(t) + L".txt"));
   }
-  EXPECT_EQ(WrongRounds(200 / kRunScale,
+  EXPECT_EQ(WrongRounds(200,
                         [&](int t, int) {
                           return RightClick({files[t]}) ==
                                  std::vector<std::wstring>{
@@ -84,7 +84,7 @@ TEST_F(Threads, EightBuildMenusAndOpenPagesAtOnceInTheLoadedLanguage) {
     files.push_back(scratch.File(L"file" + std::to_wstring(t) + L".txt"));
     containers.push_back(scratch.File(L"box" + std::to_wstring(t) + L".qoc", "short"));
   }
-  EXPECT_EQ(WrongRounds(40 / kRunScale,
+  EXPECT_EQ(WrongRounds(40,
                         [&](int t, int) {
                           const bool menuRight =
                               RightClick({files[t]}) ==
