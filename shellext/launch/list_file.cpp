@@ -87,13 +87,20 @@ bool WriteLine(HANDLE file, const std::wstring& line) {
   return WriteAll(file, line.data(), static_cast<DWORD>(line.size() * sizeof(wchar_t)));
 }
 
-// A name that may go into the list: it fits a path and cannot break a line.
+// The shell lists full paths only. A name without a drive or a share comes from a damaged list,
+// and would name a file in the current folder of whoever reads it.
+bool IsFullPath(std::wstring_view name) {
+  const bool onDrive = name.size() >= 3 && name[1] == L':' && name[2] == L'\\';
+  return onDrive || name.starts_with(L"\\\\");
+}
+
+// A name that may go into the list: a full path that fits and cannot break a line.
 bool IsListable(std::wstring_view name) {
   if (name.size() >= MAX_PATH) {
     SetLastError(ERROR_FILENAME_EXCED_RANGE);
     return false;
   }
-  if (name.empty() || name.find_first_of(L"\r\n") != std::wstring_view::npos) {
+  if (!IsFullPath(name) || name.find_first_of(L"\r\n") != std::wstring_view::npos) {
     SetLastError(ERROR_INVALID_NAME);
     return false;
   }
@@ -201,7 +208,11 @@ bool cFileList::GetFile(UINT index, wchar_t* output, UINT capacity) const {
     SetLastError(ERROR_FILENAME_EXCED_RANGE);
     return false;
   }
-  return DragQueryFileW(drop, index, output, capacity) == length && length > 0;
+  if (DragQueryFileW(drop, index, output, capacity) != length) return false;
+  if (IsFullPath(std::wstring_view(output, length))) return true;
+  output[0] = L'\0';
+  SetLastError(ERROR_INVALID_NAME);
+  return false;
 }
 
 bool cFileList::Walk(bool (*visit)(void* context, std::wstring_view name), void* context) const {

@@ -24,9 +24,9 @@ class cFileList {
 
   // The number of names; 0 without a list.
   UINT GetCount() const;
-  // Name `index`, whole, into `output`. False without a list, for an index beyond it, and for a
+  // Name `index`, whole, into `output`. False without a list, for an index beyond it, for a
   // name that would not fit `capacity` characters (ERROR_FILENAME_EXCED_RANGE): a cut path
-  // names another file.
+  // names another file; and for a name that is no full path (ERROR_INVALID_NAME).
   bool GetFile(UINT index, wchar_t* output, UINT capacity) const;
 
   // Calls `visit(name)` for each name in order, walking the list's block once. False when the
@@ -36,8 +36,8 @@ class cFileList {
 
   // Writes the list file: `firstLine` (may be null) first, then every name. The file's path, or
   // null with the last error set when nothing usable was written: a name that does not fit a
-  // path or holds a line break is refused (ERROR_INVALID_NAME), so no line can ever name another
-  // file. The file is never deleted.
+  // path, is no full path or holds a line break is refused (ERROR_INVALID_NAME), so no line can
+  // ever name another file. The file is never deleted.
   const wchar_t* WriteListFile(const wchar_t* firstLine);
 
   const wchar_t* ListPath() const { return listPath; }

@@ -4,6 +4,7 @@
 #include <shellapi.h>
 
 #include "core/memory/owned.h"
+#include "shellext/launch/list_file.h"
 #include "shellext/menu/context_menu.h"
 #include "shellext/server/boundary.h"
 #include "shellext/server/shell_ext.h"
@@ -18,10 +19,10 @@ bool TakeSingleItem(IDataObject* dataObject, wchar_t* path) {
   FORMATETC format{CF_HDROP, nullptr, DVASPECT_CONTENT, -1, TYMED_HGLOBAL};
   MediumHolder medium;
   if (FAILED(dataObject->GetData(&format, medium.Put()))) return false;
-  const auto drop = static_cast<HDROP>(medium.Get().hGlobal);
-  if (!drop || DragQueryFileW(drop, 0xFFFFFFFF, nullptr, 0) != 1) return false;
-  if (DragQueryFileW(drop, 0, nullptr, 0) >= MAX_PATH) return false;
-  return DragQueryFileW(drop, 0, path, MAX_PATH) != 0;
+  // Counted within the block first: the shell's own count reads on until it finds the empty
+  // name, also beyond a damaged list's end.
+  const cFileList list(static_cast<HDROP>(medium.Get().hGlobal));
+  return list.GetCount() == 1 && list.GetFile(0, path, MAX_PATH);
 }
 
 }  // namespace

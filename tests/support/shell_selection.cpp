@@ -12,7 +12,7 @@ namespace {
 
 class DropDataObject final : public IDataObject {
  public:
-  explicit DropDataObject(HGLOBAL block) : block(block) {}
+  DropDataObject(HGLOBAL block, BlockOwner owner) : block(block), owner(owner) {}
 
   STDMETHODIMP QueryInterface(REFIID id, void** result) override {
     if (id != IID_IUnknown && id != IID_IDataObject) {
@@ -59,10 +59,11 @@ class DropDataObject final : public IDataObject {
 
  private:
   ~DropDataObject() {
-    if (block) GlobalFree(block);
+    if (block && owner == BlockOwner::kObject) GlobalFree(block);
   }
 
   HGLOBAL block;
+  BlockOwner owner;
   std::atomic<ULONG> count = 1;
 };
 
@@ -91,11 +92,15 @@ HGLOBAL MakeDropBlock(const std::vector<std::wstring>& names, DropNames form) {
 }
 
 ComHolder<IDataObject> FileDropObject(const std::vector<std::wstring>& names, DropNames form) {
-  return ComHolder<IDataObject>(new DropDataObject(MakeDropBlock(names, form)));
+  return BlockDropObject(MakeDropBlock(names, form));
+}
+
+ComHolder<IDataObject> BlockDropObject(HGLOBAL block, BlockOwner owner) {
+  return ComHolder<IDataObject>(new DropDataObject(block, owner));
 }
 
 ComHolder<IDataObject> EmptyDataObject() {
-  return ComHolder<IDataObject>(new DropDataObject(nullptr));
+  return BlockDropObject(nullptr);
 }
 
 FolderIdList::FolderIdList(const std::wstring& path) {

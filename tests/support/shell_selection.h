@@ -25,6 +25,11 @@ ComHolder<IDataObject> FileDropObject(const std::vector<std::wstring>& names,
                                       DropNames form = DropNames::kWide);
 ComHolder<IDataObject> EmptyDataObject();
 
+enum class BlockOwner : bool { kObject, kCaller };
+// A data object that lends `block` as its drop list, whatever it holds; the object frees it
+// (GlobalFree) at its end unless the caller owns it.
+ComHolder<IDataObject> BlockDropObject(HGLOBAL block, BlockOwner owner = BlockOwner::kObject);
+
 // The absolute item-id list of a folder, freed at the end of the scope.
 class FolderIdList {
  public:

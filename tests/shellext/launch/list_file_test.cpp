@@ -63,7 +63,7 @@ TEST(ListFile, WritesAMarkAndOneLinePerName) {
 }
 
 TEST(ListFile, RefusesANameThatWouldBreakALineOrNameAnotherFile) {
-  const std::wstring longest(MAX_PATH - 1, L'n');
+  const std::wstring longest = L"C:\\" + std::wstring(MAX_PATH - 4, L'n');
   EXPECT_THAT(ListLines(Written(DropBlock({longest}))), ElementsAre(longest));
   struct Case {
     std::vector<std::wstring> names;
@@ -73,6 +73,8 @@ TEST(ListFile, RefusesANameThatWouldBreakALineOrNameAnotherFile) {
   for (const Case& c : {Case{{L"C:\\a", L"C:\\b\rc"}, nullptr, ERROR_INVALID_NAME},
                         Case{{L"C:\\a", L"C:\\b\nc"}, nullptr, ERROR_INVALID_NAME},
                         Case{{L"C:\\a"}, L"C:\\t\r\nC:\\Windows", ERROR_INVALID_NAME},
+                        // A damaged list read as narrow names gives one character each.
+                        Case{{L"C:\\a", L"s"}, nullptr, ERROR_INVALID_NAME},
                         Case{{L"C:\\a", longest + L'n'}, nullptr, ERROR_FILENAME_EXCED_RANGE}}) {
     EXPECT_EQ(Written(DropBlock(c.names), c.firstLine), "(none) " + std::to_string(c.error));
   }

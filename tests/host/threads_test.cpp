@@ -1,0 +1,104 @@
+// Several threads of one host using the module at once, with a language loaded.
+#include <windows.h>
+
+#include <atomic>
+#include <functional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <gmock/gmock.h>
+
+#include "resources/ids.h"
+#include "tests/host/host_run.h"
+#include "tests/support/message_boxes.h"
+
+namespace orvelline {
+namespace {
+
+class Threads : public HostRun {
+ protected:
+  static constexpr int kThreads = 8;
+
+  // The module in a folder beside the translation DLL, with a language file for its own name.
+  void LoadLanguage() {
+    const std::wstring dll = scratch.Path(L"ext\\OVShExt.dll");
+    PutFile(dll, FileBytes(BuiltFile(L"..\\OVShExt.dll")));
+    PutFile(scratch.Path(L"ext\\vocaset2.dll"), FileBytes(BuiltFile(L"vocaset2.dll")));
+    scratch.File(L"lang\\OVShExt.dll.txt",
+                 "\"&Delete with wiping\"=\"&Supprimer en effacant\"\r\n"
+                 "\"&Add to %s\"=\"&Ajouter a %s\"\r\n"
+                 "\"File read error\"=\"Erreur de lecture\"\r\n");
+    users.SetText(L"Orvelline", L"TranslationFolder", scratch.Path(L"lang") + L'\\');
+    module = std::make_unique<LoadedModule>(dll);
+  }
+
+  // Runs `round(thread, index)` for each round on every thread, all starting together so that
+  // the module's first uses and the language's loading race. The rounds that answered false.
+  int WrongRounds(int rounds, const std::function<bool(int, int)>& round) {
+    std::atomic<int> wrong = 0;
+    std::atomic<int> ready = 0;
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t) {
+      threads.emplace_back([&, t] {
+        ++ready;
+        while (ready < kThreads) std::this_thread::yield();
+        for (int i = 0; i < rounds; ++i) {
+          if (!round(t, i)) ++wrong;
+        }
+      });
+    }
+    // A thread that never ends keeps the process alive until the test's time limit ends it.
+    for (std::thread& thread : threads) thread.join();
+    return wrong;
+  }
+
+  ScratchKey users{HKEY_CURRENT_USER, L"SOFTWARE\\Quarne"};
+};
+
+TEST_F(Threads, EightBuildMenusAtOnceInTheLoadedLanguage) {
+  Install();
+  LoadLanguage();
+  std::vector<std::wstring> files;
+  for (int t = 0; t < kThreads; ++t) {
+    files.push_back(scratch.File(L"file" + std::to_wstring(t) + L".txt"));
+  }
+  EXPECT_EQ(WrongRounds(200,
+                        [&](int t, int) {
+                          return RightClick({files[t]}) ==
+                                 std::vector<std::wstring>{
+                                     L"-", L"&Supprimer en effacant",
+                                     L"&Ajouter a file" + std::to_wstring(t) + L".plq",
+                                     L"&Encrypt by Public Key and Send", L"-"};
+                        }),
+            0);
+  EXPECT_TRUE(Module().CanUnload());
+}
+
+TEST_F(Threads, EightBuildMenusAndOpenPagesAtOnceInTheLoadedLanguage) {
+  Install();
+  LoadLanguage();
+  std::vector<std::wstring> files;
+  std::vector<std::wstring> containers;
+  for (int t = 0; t < kThreads; ++t) {
+    files.push_back(scratch.File(L"file" + std::to_wstring(t) + L".txt"));
+    containers.push_back(scratch.File(L"box" + std::to_wstring(t) + L".qoc", "short"));
+  }
+  EXPECT_EQ(WrongRounds(40,
+                        [&](int t, int) {
+                          const bool menuRight =
+                              RightClick({files[t]}) ==
+                              std::vector<std::wstring>{
+                                  L"-", L"&Supprimer en effacant",
+                                  L"&Ajouter a file" + std::to_wstring(t) + L".plq",
+                                  L"&Encrypt by Public Key and Send", L"-"};
+                          const MessageBoxes boxes;
+                          return menuRight && Sheet(containers[t], IDC_PATH) == containers[t] &&
+                                 boxes.Shown().size() == 1 &&
+                                 boxes.Shown()[0].caption == L"Erreur de lecture";
+                        }),
+            0);
+}
+
+}  // namespace
+}  // namespace orvelline
