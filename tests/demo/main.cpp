@@ -1,7 +1,7 @@
 // Drives the registered extension as the shell would: installs the family's stand-in programs,
-// prints the menu for a few sample selections, chooses a command and prints what the program
-// received, then saves pictures of the property pages under build/. With paths as arguments,
-// prints the menu for that selection instead.
+// prints the menu for a few sample selections, saves a picture of an open menu, chooses a command
+// and prints what the program received, then saves pictures of the property pages under build/.
+// With paths as arguments, prints the menu for that selection instead.
 
 #include <windows.h>
 
@@ -19,6 +19,7 @@
 #include "tests/support/scratch.h"
 #include "tests/support/shell_selection.h"
 #include "tests/support/stand_in_bus.h"
+#include "tests/support/window_picture.h"
 
 namespace orvelline {
 namespace {
@@ -75,15 +76,62 @@ void Choose(const Menu& shown, const std::wstring& text, const FamilyProgram& pr
   }
 }
 
-int Demonstrate() {
-  const std::wstring folder = L"C:\\Program Files\\Quarne\\Orvelline";
-  const UninstallEntry entry(L"Orvelline", folder);
-  const ScratchKey maker(HKEY_LOCAL_MACHINE, L"SOFTWARE\\Quarne", KEY_WOW64_32KEY);
-  maker.Create(L"Orvelline\\8.0");
-  const FamilyProgram main(L"Orvelline.exe", folder + L"\\Orvelline.exe");
-  const FamilyProgram wiper(L"Tevrin.exe", folder + L"\\Tevrin.exe");
-  const FamilyProgram taskManager(L"TevrinTM.exe", folder + L"\\TevrinTM.exe");
-  const FamilyProgram archiver(L"Pelloquin-2.06.exe", folder + L"\\Pelloquin.exe");
+// The product as its installer leaves it, with stand-ins for the family's programs in its folder,
+// for as long as this object lives: without it the extension finds no family and shows nothing.
+class InstalledFamily {
+ public:
+  InstalledFamily() { maker_.Create(L"Orvelline\\8.0"); }
+
+  const FamilyProgram& Wiper() const { return wiper_; }
+
+ private:
+  static constexpr const wchar_t* kFolder = L"C:\\Program Files\\Quarne\\Orvelline";
+
+  UninstallEntry entry_{L"Orvelline", kFolder};
+  ScratchKey maker_{HKEY_LOCAL_MACHINE, L"SOFTWARE\\Quarne", KEY_WOW64_32KEY};
+  FamilyProgram main_{L"Orvelline.exe", std::wstring(kFolder) + L"\\Orvelline.exe"};
+  FamilyProgram wiper_{L"Tevrin.exe", std::wstring(kFolder) + L"\\Tevrin.exe"};
+  FamilyProgram taskManager_{L"TevrinTM.exe", std::wstring(kFolder) + L"\\TevrinTM.exe"};
+  FamilyProgram archiver_{L"Pelloquin-2.06.exe", std::wstring(kFolder) + L"\\Pelloquin.exe"};
+};
+
+// What the timer of an open menu needs: where the picture goes, and how long it may wait.
+struct MenuPicture {
+  const std::wstring* path;
+  int ticksLeft;
+};
+
+// Runs inside the menu's own loop: once the menu's window is on the screen, pictures it and closes
+// the menu, so that nobody has to; gives up after a while, so that the demonstration never waits.
+void CALLBACK OnMenuTick(HWND owner, UINT /*message*/, UINT_PTR timer, DWORD /*time*/) {
+  auto* picture = reinterpret_cast<MenuPicture*>(GetWindowLongPtrW(owner, GWLP_USERDATA));
+  const HWND menu = FindWindowW(L"#32768", nullptr);
+  if (menu && IsWindowVisible(menu)) {
+    UpdateWindow(menu);
+    SaveWindowPicture(menu, *picture->path);
+  } else if (--picture->ticksLeft > 0) {
+    return;
+  }
+  KillTimer(owner, timer);
+  EndMenu();
+}
+
+// Opens `shown` as the shell opens a context menu, on a window of this program's own.
+void SaveMenuPicture(const Menu& shown, const std::wstring& path) {
+  const Holder<HWND, DestroyWindow> owner(CreateWindowExW(
+      WS_EX_TOOLWINDOW, L"STATIC", L"", WS_POPUP, 0, 0, 1, 1, nullptr, nullptr, nullptr, nullptr));
+  MenuPicture picture{&path, 100};
+  SetWindowLongPtrW(owner.Get(), GWLP_USERDATA, reinterpret_cast<LONG_PTR>(&picture));
+  ShowWindow(owner.Get(), SW_SHOWNOACTIVATE);
+  SetForegroundWindow(owner.Get());
+  SetTimer(owner.Get(), 1, 50, OnMenuTick);
+  std::printf("\nThe menu of the file, open:\n");
+  TrackPopupMenuEx(shown.menu.Get(), TPM_RETURNCMD | TPM_NONOTIFY, 20, 20, owner.Get(), nullptr);
+  KillTimer(owner.Get(), 1);
+}
+
+int Demonstrate(const std::wstring& pictureFolder) {
+  const InstalledFamily family;
 
   const ScratchFolder samples;
   const std::wstring file = samples.File(L"report.doc", "text");
@@ -105,7 +153,8 @@ int Demonstrate() {
   ShowMenu(L"An archive: " + archive, {archive});
   ShowMenu(L"A drive root: C:\\", {L"C:\\"});
   ShowMenu(L"A mounted drive: " + mounted, {mounted});
-  Choose(ofFile, L"&Delete with wiping", wiper);
+  SaveMenuPicture(ofFile, pictureFolder + L"\\menu.bmp");
+  Choose(ofFile, L"&Delete with wiping", family.Wiper());
   return 0;
 }
 
@@ -116,18 +165,19 @@ int wmain(int count, wchar_t** arguments) {
   using namespace orvelline;
   OleInitialize(nullptr);
   if (count > 1) {
+    const InstalledFamily family;
     ShowMenu(L"The selection", std::vector<std::wstring>(arguments + 1, arguments + count));
     return 0;
   }
-  const int result = Demonstrate();
-  // The menus' module goes, so that the pages find the family that they install themselves.
-  CoFreeUnusedLibraries();
-
   // Pictures go into build/, two folders above this program.
   wchar_t self[MAX_PATH] = {};
   GetModuleFileNameW(nullptr, self, MAX_PATH);
   std::wstring build = self;
   for (int up = 0; up < 3; ++up) build.resize(build.rfind(L'\\'));
+
+  const int result = Demonstrate(build);
+  // The menus' module goes, so that the pages find the family that they install themselves.
+  CoFreeUnusedLibraries();
   ShowPages(build);
   return result;
 }

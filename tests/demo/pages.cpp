@@ -19,6 +19,7 @@
 #include "tests/support/scratch.h"
 #include "tests/support/shell_selection.h"
 #include "tests/support/stand_in_bus.h"
+#include "tests/support/window_picture.h"
 
 namespace orvelline {
 namespace {
@@ -36,41 +37,6 @@ std::string ContainerHeader(const std::wstring& owner, const std::wstring& descr
   bytes[128] = 3;
   put(62, Utf16Bytes(description));
   return bytes;
-}
-
-// The window as it is on the screen, as a 32-bit bitmap file.
-void SavePicture(HWND window, const std::wstring& path) {
-  RECT frame{};
-  GetWindowRect(window, &frame);
-  const int width = frame.right - frame.left;
-  const int height = frame.bottom - frame.top;
-  BITMAPINFO info{};
-  info.bmiHeader.biSize = sizeof info.bmiHeader;
-  info.bmiHeader.biWidth = width;
-  info.bmiHeader.biHeight = -height;
-  info.bmiHeader.biPlanes = 1;
-  info.bmiHeader.biBitCount = 32;
-  void* pixels = nullptr;
-  const HDC screen = GetDC(nullptr);
-  const BitmapHolder picture(CreateDIBSection(screen, &info, DIB_RGB_COLORS, &pixels, nullptr, 0));
-  const HDC dc = CreateCompatibleDC(screen);
-  const HGDIOBJ previous = SelectObject(dc, picture.Get());
-  // Wine's PrintWindow leaves the children out, so the picture is taken from the screen.
-  BitBlt(dc, 0, 0, width, height, screen, frame.left, frame.top, SRCCOPY);
-  SelectObject(dc, previous);
-  DeleteDC(dc);
-  ReleaseDC(nullptr, screen);
-
-  const DWORD imageBytes = static_cast<DWORD>(width) * height * 4;
-  BITMAPFILEHEADER file{};
-  file.bfType = 0x4D42;
-  file.bfOffBits = sizeof file + sizeof info.bmiHeader;
-  file.bfSize = file.bfOffBits + imageBytes;
-  std::string bytes(reinterpret_cast<const char*>(&file), sizeof file);
-  bytes.append(reinterpret_cast<const char*>(&info.bmiHeader), sizeof info.bmiHeader);
-  bytes.append(static_cast<const char*>(pixels), imageBytes);
-  PutFile(path, bytes);
-  std::printf("  saved %ls\n", path.c_str());
 }
 
 void ShowPage(const std::wstring& item, const std::wstring& picture) {
@@ -93,7 +59,7 @@ void ShowPage(const std::wstring& item, const std::wstring& picture) {
     while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&message);
     Sleep(20);
   }
-  SavePicture(sheet.Sheet(), picture);
+  SaveWindowPicture(sheet.Sheet(), picture);
 }
 
 }  // namespace
