@@ -64,8 +64,14 @@ class HostRun : public InstalledFamily {
                               L"Software\\Wine\\AppDefaults\\host_tests.exe\\X11 Driver"};
 };
 
-// What Wine may keep in its own caches of the heap between two measurements.
+// What Wine may keep in its own caches of the heap between two measurements. The ARM64 Wine's
+// process heap was seen to grow by about 27 bytes a right-click while the module's own blocks
+// balanced exactly; a leak of the module's shows on x64 as well, where the allowance is small.
+#if defined(__aarch64__)
+inline constexpr int64_t kHeapSlack = int64_t{128} * 1024;
+#else
 inline constexpr int64_t kHeapSlack = int64_t{16} * 1024;
+#endif
 
 // Holds two measurements to the same counts, and the heap to the slack.
 inline void ExpectSameUse(const ResourceUse& before, const ResourceUse& after) {
