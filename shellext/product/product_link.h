@@ -9,6 +9,8 @@
 
 namespace orvelline {
 
+class cParamFile;
+
 class cProductLink {
  public:
   // 8 or 7 for the generation of the installed main program, 0 when none is found or its
@@ -32,6 +34,25 @@ class cProductLink {
 
   // The driver's value, kept in the object; 0 on failure.
   uint32_t QueryDriverValue();
+
+  // The main program with a command word and up to three arguments, as RunProgram starts it.
+  int RunCommand(bool wait, const wchar_t* command, const wchar_t* a1 = nullptr,
+                 const wchar_t* a2 = nullptr, const wchar_t* a3 = nullptr) const;
+
+  // Writes the records of `params`, lets the main program answer them in the same file
+  // ("FileParams", waited for), and reads the answer back. True when the program was started and
+  // the first answer record holds a decimal number, which goes into `state`; `state` is untouched
+  // otherwise.
+  bool ExchangeParams(cParamFile& params, int* state) const;
+
+  // Whether the main program mounts `container` automatically. `drive` (MAX_PATH characters, may
+  // be null) receives the drive that it names; with a drive asked for, an answer without one
+  // counts as false. Every failure is a plain false.
+  bool GetAutoMount(const wchar_t* container, wchar_t* drive) const;
+
+  // Asks the main program, without waiting, to mount `container` on `drive` automatically or no
+  // more. True when the program was started.
+  bool SetAutoMount(const wchar_t* container, const wchar_t* drive, bool on) const;
 
  private:
   // Written once, before pathFound is published, and never again.

@@ -1,6 +1,7 @@
 // The extension object. The shell creates one for each menu, property sheet or drop. Its roles
 // live in sources of their own: the selection and the menu (shellext/menu/context_menu.cpp),
-// the commands (shellext/launch/commands.cpp), the drop (shellext/server/drop_target.cpp).
+// the commands (shellext/launch/commands.cpp), the drop (shellext/server/drop_target.cpp), the
+// property pages (shellext/pages/add_pages.cpp).
 #pragma once
 
 #include <windows.h>
@@ -57,11 +58,14 @@ class CShellExt final : public IContextMenu,
   STDMETHODIMP SaveCompleted(LPCOLESTR fileName) noexcept override;
   STDMETHODIMP GetCurFile(LPOLESTR* fileName) noexcept override;
 
-  // IShellPropSheetExt: the pages come later; the shell is told that there are none.
-  STDMETHODIMP AddPages(LPFNSVADDPROPSHEETPAGE, LPARAM) noexcept override { return E_NOTIMPL; }
-  STDMETHODIMP ReplacePage(EXPPS, LPFNSVADDPROPSHEETPAGE, LPARAM) noexcept override {
-    return E_NOTIMPL;
-  }
+  // IShellPropSheetExt (shellext/pages/add_pages.cpp). AddPages adds one page for a single
+  // archive, mounted drive or container while the main program is installed, and nothing for
+  // anything else; S_OK always. ReplacePage replaces nothing: E_FAIL.
+  STDMETHODIMP AddPages(LPFNSVADDPROPSHEETPAGE addPage, LPARAM lParam) noexcept override;
+  STDMETHODIMP ReplacePage(EXPPS, LPFNSVADDPROPSHEETPAGE, LPARAM) noexcept override;
+  // The page of the mounted drive or the container m_pageFile, or none; the page of the archive.
+  void AddContainerPage(LPFNSVADDPROPSHEETPAGE addPage, LPARAM lParam);
+  void AddArchivePage(LPFNSVADDPROPSHEETPAGE addPage, LPARAM lParam);
 
   // IDropTarget. The effect offered is a copy, whatever the source proposes: a source that reads
   // a move would delete its files before the program that receives them has read them.

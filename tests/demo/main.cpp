@@ -13,6 +13,7 @@
 
 #include "core/memory/owned.h"
 #include "shellext/server/class_id.h"
+#include "tests/demo/pages.h"
 #include "tests/support/family.h"
 #include "tests/support/scratch.h"
 #include "tests/support/shell_selection.h"
@@ -117,5 +118,15 @@ int wmain(int count, wchar_t** arguments) {
     ShowMenu(L"The selection", std::vector<std::wstring>(arguments + 1, arguments + count));
     return 0;
   }
-  return Demonstrate();
+  const int result = Demonstrate();
+  // The menus' module goes, so that the pages find the family that they install themselves.
+  CoFreeUnusedLibraries();
+
+  // Pictures go into build/, two folders above this program.
+  wchar_t self[MAX_PATH] = {};
+  GetModuleFileNameW(nullptr, self, MAX_PATH);
+  std::wstring build = self;
+  for (int up = 0; up < 3; ++up) build.resize(build.rfind(L'\\'));
+  ShowPages(build);
+  return result;
 }

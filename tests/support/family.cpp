@@ -47,6 +47,8 @@ std::vector<ProgramRun> ParseRuns(std::string_view text) {
       run.arguments.push_back(FromUtf8(Unescaped(rest)));
     } else if (word == "list") {
       run.lists.push_back(FromHex(rest));
+    } else if (word == "request") {
+      run.request = FromHex(rest);
     } else if (word == "end") {
       runs.push_back(run);
     }

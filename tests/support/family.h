@@ -20,6 +20,8 @@ struct ProgramRun {
   std::vector<std::wstring> arguments;
   // The bytes of each list file that an "@*" argument named, in the order of the arguments.
   std::vector<std::string> lists;
+  // The bytes of the file that the last argument named, before the program answered in it.
+  std::string request;
 };
 
 // The paths of a list file: UTF-16 with a byte-order mark, each line ended by CR and LF. Throws

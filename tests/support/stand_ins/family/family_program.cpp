@@ -1,6 +1,7 @@
 // The stand-in for each of the family's programs. Every run appends a record of what it received
 // to "<its own path>.runs": the command line, the folder it started in, each argument, and the
-// bytes of every list file that an "@*" argument names. Beside it, "<its own path>.reply" is
+// bytes of every list file that an "@*" argument names, and the bytes of the file that the last
+// argument names as the program found it. Beside it, "<its own path>.reply" is
 // copied over the file that the last argument names, and "<its own path>.exit" holds the exit
 // code, so that a test can play the program's answers.
 #include <windows.h>
@@ -95,6 +96,10 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, wchar_t*, int) {
     if (argument.starts_with(L"@*") && ReadAll(argument.substr(2), list))
       record += "list " + Hex(list) + "\n";
   }
+  // The request that the program finds in the file that it answers in.
+  std::string request;
+  if (count > 1 && ReadAll(arguments[count - 1], request))
+    record += "request " + Hex(request) + "\n";
   record += "end\n";
 
   std::string reply;
