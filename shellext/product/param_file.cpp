@@ -153,11 +153,6 @@ void cParamFile::Destroy() {
   path[0] = L'\0';
 }
 
-int cProductLink::RunCommand(bool wait, const wchar_t* command, const wchar_t* a1,
-                             const wchar_t* a2, const wchar_t* a3) const {
-  return RunProgram(wait, MainProgramPath(), command, a1, a2, a3);
-}
-
 bool cProductLink::ExchangeParams(cParamFile& params, int* state) const {
   if (!params.Write()) return false;
   if (RunCommand(true, kFileParamsCommand, params.path) == kNotStarted) return false;

@@ -35,10 +35,6 @@ class cProductLink {
   // The driver's value, kept in the object; 0 on failure.
   uint32_t QueryDriverValue();
 
-  // The main program with a command word and up to three arguments, as RunProgram starts it.
-  int RunCommand(bool wait, const wchar_t* command, const wchar_t* a1 = nullptr,
-                 const wchar_t* a2 = nullptr, const wchar_t* a3 = nullptr) const;
-
   // Writes the records of `params`, lets the main program answer them in the same file
   // ("FileParams", waited for), and reads the answer back. True when the program was started and
   // the first answer record holds a decimal number, which goes into `state`; `state` is untouched
