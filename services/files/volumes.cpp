@@ -310,10 +310,11 @@ bool IsNfsPath(const wchar_t* path, wchar_t* root) {
 
 bool IsFileSystem(const wchar_t* root, const wchar_t* name) {
   constexpr DWORD kNameRoom = 64;
-  wchar_t volumeName[kNameRoom];
   wchar_t fileSystem[kNameRoom];
-  if (!name || !GetVolumeInfo(root, volumeName, kNameRoom, nullptr, nullptr, nullptr, fileSystem,
-                              kNameRoom, false)) {
+  // Not the volume's label, which no answer here depends on: Windows may have to read it from
+  // the disk, and a right-click asks this of every folder.
+  if (!name ||
+      !GetVolumeInfo(root, nullptr, 0, nullptr, nullptr, nullptr, fileSystem, kNameRoom, false)) {
     return false;
   }
   return std::wstring_view(fileSystem).starts_with(name);

@@ -63,6 +63,55 @@ bool AddSelection(cCommandLine& line, cFileList& list, bool alwaysList,
   return false;
 }
 
+// The launcher of each menu item, in the order in which a chosen offset looks for its slot.
+struct Command {
+  UINT CShellExt::* slot;
+  HRESULT (*run)(CShellExt& object, HDROP drop);
+};
+constexpr Command kCommands[] = {
+    {&CShellExt::m_idMakeSfx,
+     [](CShellExt& o, HDROP) {
+       return o.RunArchiverFileCommand(false, kMakeSelfExtractedCommand, o.m_firstFile, nullptr);
+     }},
+    {&CShellExt::m_idDecryptHere,
+     [](CShellExt& o, HDROP) {
+       return o.RunArchiverFileCommand(false, kDecryptCommand, o.m_firstFile, nullptr);
+     }},
+    {&CShellExt::m_idAddTo,
+     [](CShellExt& o, HDROP d) {
+       return o.RunArchiverCommand(d, CShellExt::kArchiverAdd, nullptr);
+     }},
+    {&CShellExt::m_idEncryptArchive,
+     [](CShellExt& o, HDROP d) {
+       return o.RunArchiverCommand(d, CShellExt::kArchiverEncrypt, nullptr);
+     }},
+    {&CShellExt::m_idAddToExe,
+     [](CShellExt& o, HDROP d) {
+       wchar_t target[MAX_PATH];
+       if (!ReplaceExtension(o.m_firstFile, L".exe", target, false)) {
+         ShowStartError(ERROR_FILENAME_EXCED_RANGE, o.m_firstFile);
+         return kNotStarted;
+       }
+       return o.RunArchiverCommand(d, CShellExt::kArchiverAdd, target);
+     }},
+    {&CShellExt::m_idSend,
+     [](CShellExt& o, HDROP d) {
+       return o.RunArchiverCommand(d, CShellExt::kArchiverSend, nullptr);
+     }},
+    {&CShellExt::m_idWipeMove,
+     [](CShellExt& o, HDROP d) { return o.RunWiperCommand(false, d, o.m_dropFolder); }},
+    {&CShellExt::m_idWipeDelete,
+     [](CShellExt& o, HDROP d) { return o.RunWiperCommand(false, d, nullptr); }},
+    {&CShellExt::m_idWipeFreeSpace,
+     [](CShellExt& o, HDROP d) { return o.RunWiperCommand(true, d, nullptr); }},
+    {&CShellExt::m_idDismount,
+     [](CShellExt& o, HDROP d) { return o.RunProductCommand(kDismountDriveCommand, d, nullptr); }},
+    {&CShellExt::m_idDecryptFolder,
+     [](CShellExt& o, HDROP d) { return o.RunProductCommand(kDecryptFolderCommand, d, nullptr); }},
+    {&CShellExt::m_idEncryptFolder,
+     [](CShellExt& o, HDROP d) { return o.RunProductCommand(kEncryptFolderCommand, d, nullptr); }},
+};
+
 }  // namespace
 
 void ShowStartError(DWORD error, const wchar_t* commandLine) {
@@ -119,54 +168,6 @@ HRESULT CShellExt::InvokeCommand(CMINVOKECOMMANDINFO* info) noexcept {
     if (!info || !IS_INTRESOURCE(info->lpVerb)) return kNotStarted;
     const UINT offset = LOWORD(reinterpret_cast<UINT_PTR>(info->lpVerb));
     const HDROP drop = SelectionDrop();
-    struct Command {
-      UINT CShellExt::* slot;
-      HRESULT (*run)(CShellExt& object, HDROP drop);
-    };
-    static constexpr Command kCommands[] = {
-        {&CShellExt::m_idMakeSfx,
-         [](CShellExt& o, HDROP) {
-           return o.RunArchiverFileCommand(false, kMakeSelfExtractedCommand, o.m_firstFile,
-                                           nullptr);
-         }},
-        {&CShellExt::m_idDecryptHere,
-         [](CShellExt& o, HDROP) {
-           return o.RunArchiverFileCommand(false, kDecryptCommand, o.m_firstFile, nullptr);
-         }},
-        {&CShellExt::m_idAddTo,
-         [](CShellExt& o, HDROP d) { return o.RunArchiverCommand(d, kArchiverAdd, nullptr); }},
-        {&CShellExt::m_idEncryptArchive,
-         [](CShellExt& o, HDROP d) { return o.RunArchiverCommand(d, kArchiverEncrypt, nullptr); }},
-        {&CShellExt::m_idAddToExe,
-         [](CShellExt& o, HDROP d) {
-           wchar_t target[MAX_PATH];
-           if (!ReplaceExtension(o.m_firstFile, L".exe", target, false)) {
-             ShowStartError(ERROR_FILENAME_EXCED_RANGE, o.m_firstFile);
-             return kNotStarted;
-           }
-           return o.RunArchiverCommand(d, kArchiverAdd, target);
-         }},
-        {&CShellExt::m_idSend,
-         [](CShellExt& o, HDROP d) { return o.RunArchiverCommand(d, kArchiverSend, nullptr); }},
-        {&CShellExt::m_idWipeMove,
-         [](CShellExt& o, HDROP d) { return o.RunWiperCommand(false, d, o.m_dropFolder); }},
-        {&CShellExt::m_idWipeDelete,
-         [](CShellExt& o, HDROP d) { return o.RunWiperCommand(false, d, nullptr); }},
-        {&CShellExt::m_idWipeFreeSpace,
-         [](CShellExt& o, HDROP d) { return o.RunWiperCommand(true, d, nullptr); }},
-        {&CShellExt::m_idDismount,
-         [](CShellExt& o, HDROP d) {
-           return o.RunProductCommand(kDismountDriveCommand, d, nullptr);
-         }},
-        {&CShellExt::m_idDecryptFolder,
-         [](CShellExt& o, HDROP d) {
-           return o.RunProductCommand(kDecryptFolderCommand, d, nullptr);
-         }},
-        {&CShellExt::m_idEncryptFolder,
-         [](CShellExt& o, HDROP d) {
-           return o.RunProductCommand(kEncryptFolderCommand, d, nullptr);
-         }},
-    };
     for (const Command& command : kCommands) {
       if (this->*command.slot == offset) return command.run(*this, drop);
     }

@@ -141,9 +141,8 @@ MENUITEMINFOW ItemRecord(HBITMAP itemBitmap, HBITMAP checkBitmap) {
 }
 
 // Inserts the item at the cursor with the next id, unless no id is left. Its text names `name`
-// when given. The slot records the
-// id's offset once it is used, also when the insertion fails; the position moves only past an
-// item that is there.
+// when given. The slot records the id's offset once it is used, also when the insertion fails;
+// the position moves only past an item that is there.
 bool InsertItem(CShellExt& object, MenuCursor& cursor, const MenuItemRow& row, HBITMAP itemBitmap,
                 HBITMAP checkBitmap, const wchar_t* name = nullptr) {
   if (cursor.nextId > cursor.lastId) return false;
@@ -155,6 +154,27 @@ bool InsertItem(CShellExt& object, MenuCursor& cursor, const MenuItemRow& row, H
   if (!InsertMenuItemW(cursor.menu, cursor.position, TRUE, &item)) return false;
   ++cursor.position;
   return true;
+}
+
+// The archive program's choice of items: its user's, else its machine's, else the default. A
+// program too old to read them gets the default.
+DWORD ArchiverMenuFlags(bool readsFlags) {
+  if (!readsFlags) return kDefaultArchiverFlags;
+  DWORD flags = RegGetDword(HKEY_CURRENT_USER, kArchiverFlagsKey, kArchiverFlagsValue);
+  if (flags == kNoDword)
+    flags = RegGetDword(HKEY_LOCAL_MACHINE, kArchiverFlagsKey, kArchiverFlagsValue);
+  return flags == kNoDword ? kDefaultArchiverFlags : flags;
+}
+
+// The item that opens the archive submenu, at `position`; the menu takes the popup when it is
+// there.
+bool InsertSubmenu(HMENU menu, UINT position, HMENU popup, HBITMAP item, HBITMAP check) {
+  const std::wstring text = MenuText(IDS_ARCHIVE_SUBMENU);
+  MENUITEMINFOW record = ItemRecord(item, check);
+  record.fMask = (record.fMask & ~MIIM_ID) | MIIM_SUBMENU;
+  record.hSubMenu = popup;
+  record.dwTypeData = const_cast<wchar_t*>(text.c_str());
+  return InsertMenuItemW(menu, position, TRUE, &record) != FALSE;
 }
 
 }  // namespace
@@ -259,10 +279,12 @@ bool CShellExt::AnalyzeSelection() {
   if (m_mountedDrive) m_plainItem = FALSE;
   m_fileCount = count;
   m_encryptable = false;
+  // Whether a folder may be encrypted is asked of the registry before the disk: that answer is
+  // the cheaper one, and often no.
   if (m_plainItem) {
     if (folder && IsVolumeRoot(m_firstFile)) {
       m_plainItem = FALSE;
-    } else if (folder && IsOnNtfs(m_firstFile) && IsFolderEncryptionAllowed()) {
+    } else if (folder && IsFolderEncryptionAllowed() && IsOnNtfs(m_firstFile)) {
       m_encryptable = true;
     }
   }
@@ -346,13 +368,7 @@ void CShellExt::AddArchiverItems(HMENU menu, UINT& position, UINT& nextId, UINT 
   // A name without room for its new extension goes without one rather than cut.
   ReplaceExtension(name, kArchiveExtension, nullptr, single);
 
-  DWORD flags = kDefaultArchiverFlags;
-  if (versions.flags) {
-    flags = RegGetDword(HKEY_CURRENT_USER, kArchiverFlagsKey, kArchiverFlagsValue);
-    if (flags == kNoDword)
-      flags = RegGetDword(HKEY_LOCAL_MACHINE, kArchiverFlagsKey, kArchiverFlagsValue);
-    if (flags == kNoDword) flags = kDefaultArchiverFlags;
-  }
+  const DWORD flags = ArchiverMenuFlags(versions.flags);
   const bool submenu = (flags & kArchiverSubmenu) && CountBits(flags) > 1;
   MenuHolder popup(submenu ? CreatePopupMenu() : nullptr);
   if (submenu && !popup) return;
@@ -377,13 +393,7 @@ void CShellExt::AddArchiverItems(HMENU menu, UINT& position, UINT& nextId, UINT 
     position = cursor.position;
     return;
   }
-  if (cursor.position == 0) return;
-  const std::wstring text = MenuText(IDS_ARCHIVE_SUBMENU);
-  MENUITEMINFOW record = ItemRecord(item, check);
-  record.fMask = (record.fMask & ~MIIM_ID) | MIIM_SUBMENU;
-  record.hSubMenu = popup.Get();
-  record.dwTypeData = const_cast<wchar_t*>(text.c_str());
-  if (InsertMenuItemW(menu, position, TRUE, &record)) {
+  if (cursor.position > 0 && InsertSubmenu(menu, position, popup.Get(), item, check)) {
     static_cast<void>(popup.Detach());
     ++position;
   }

@@ -8,7 +8,6 @@
 #include "services/files/file_info.h"
 #include "services/files/long_path.h"
 #include "shellext/product/product_link.h"
-#include "shellext/server/shell_ext.h"
 
 namespace orvelline {
 namespace {
@@ -175,11 +174,6 @@ uint32_t cProductLink::QueryDriverValue() {
   const bool answered = DrvQueryValue(&value);
   driverValue.store(answered ? value : 0, std::memory_order_relaxed);
   return answered ? value : 0;
-}
-
-bool CShellExt::GetContainerMountInfo(const wchar_t* container) {
-  return g_productLink.GetMountInfo(m_pageDrive, container ? container : m_pageFile,
-                                    &m_pageReadOnly);
 }
 
 }  // namespace orvelline

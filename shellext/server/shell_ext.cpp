@@ -134,6 +134,11 @@ HRESULT CShellExt::Initialize(PCIDLIST_ABSOLUTE folder, IDataObject* dataObject,
   return S_OK;
 }
 
+bool CShellExt::GetContainerMountInfo(const wchar_t* container) {
+  return g_productLink.GetMountInfo(m_pageDrive, container ? container : m_pageFile,
+                                    &m_pageReadOnly);
+}
+
 HDROP CShellExt::SelectionDrop() const {
   return m_medium && m_medium.Get().tymed == TYMED_HGLOBAL
              ? static_cast<HDROP>(m_medium.Get().hGlobal)

@@ -14,6 +14,7 @@
 #include <gmock/gmock.h>
 
 #include "core/memory/owned.h"
+#include "resources/ids.h"
 #include "shellext/launch/list_file.h"
 #include "tests/shellext/installed_family.h"
 
@@ -61,6 +62,129 @@ TEST_F(SelectionCost, ARightClickReadsOnlyTheFirstNameAndTheCount) {
   std::printf("right-click: %.6f s for one item, %.6f s for 10,000\n", oneItem, manyItems);
   EXPECT_LE(manyItems, 1.5 * oneItem)
       << oneItem << " s for one item, " << manyItems << " s for 10,000";
+}
+
+// A 32-bit value as the extension reads its settings: open, read, close.
+DWORD ReadDword(HKEY root, const wchar_t* subkey, const wchar_t* name) {
+  KeyHolder key;
+  DWORD value = 0;
+  DWORD size = sizeof value;
+  if (RegOpenKeyExW(root, subkey, 0, KEY_QUERY_VALUE | KEY_WOW64_32KEY, key.Put()) !=
+          ERROR_SUCCESS ||
+      RegQueryValueExW(key.Get(), name, nullptr, nullptr, reinterpret_cast<BYTE*>(&value), &size) !=
+          ERROR_SUCCESS)
+    return 0xFFFFFFFF;
+  return value;
+}
+
+// What a folder adds to a right-click: the driver is asked whether it is a mounted drive, and
+// Windows whether it is a volume's root and whether it lies on NTFS, where it may be encrypted.
+void BareFolderQuestions(const wchar_t* folder) {
+  WIN32_FIND_DATAW found{};
+  FindClose(FindFirstFileW(folder, &found));
+  const HandleHolder device(CreateFileW(L"\\\\.\\OVBUS", GENERIC_READ | GENERIC_WRITE, 0, nullptr,
+                                        OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+  if (device) {
+    std::vector<BYTE> record(1520);
+    DWORD returned = 0;
+    DeviceIoControl(device.Get(), 0x72029, record.data(), 1520, record.data(), 1520, &returned,
+                    nullptr);
+  }
+  wchar_t volume[MAX_PATH];
+  const std::wstring mountPoint = std::wstring(folder) + L'\\';
+  GetVolumeNameForVolumeMountPointW(mountPoint.c_str(), volume, MAX_PATH);
+  const HandleHolder opened(CreateFileW(folder, READ_CONTROL, 7, nullptr, OPEN_EXISTING,
+                                        FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+  wchar_t finalPath[MAX_PATH];
+  GetFinalPathNameByHandleW(opened.Get(), finalPath, MAX_PATH, 0);
+  wchar_t fileSystem[64];
+  const wchar_t root[] = {finalPath[4], L':', L'\\', 0};
+  GetVolumeInformationW(root, nullptr, 0, nullptr, nullptr, nullptr, fileSystem, 64);
+  KeyHolder folderContainers;
+  RegOpenKeyExW(HKEY_CLASSES_ROOT, L".ovf", 0, KEY_QUERY_VALUE, folderContainers.Put());
+}
+
+// The Windows calls that one right-click cannot do without, and nothing else: the selection's
+// first name and count, whether it exists and is a folder, the folder's questions, the maker's
+// and the archive program's switches, and the menu's texts and items.
+void BareRightClick(IDataObject* selection, bool folder, const std::vector<UINT>& texts,
+                    HMODULE module, HBITMAP bitmap) {
+  selection->AddRef();
+  FORMATETC format{CF_HDROP, nullptr, DVASPECT_CONTENT, -1, TYMED_HGLOBAL};
+  STGMEDIUM medium{};
+  ASSERT_EQ(selection->GetData(&format, &medium), S_OK);
+  const auto drop = static_cast<HDROP>(medium.hGlobal);
+  wchar_t first[MAX_PATH];
+  ASSERT_EQ(DragQueryFileW(drop, 0xFFFFFFFF, nullptr, 0), 1u);
+  DragQueryFileW(drop, 0, first, MAX_PATH);
+  GetFileAttributesW(first);
+  WIN32_FIND_DATAW found{};
+  FindClose(FindFirstFileW(first, &found));
+  if (folder) BareFolderQuestions(first);
+  ReadDword(HKEY_LOCAL_MACHINE, L"SOFTWARE\\Quarne", L"QCM_flags");
+  if (ReadDword(HKEY_CURRENT_USER, L"SOFTWARE\\Quarne\\Pelloquin", L"shellMenuFlags") == 0xFFFFFFFF)
+    ReadDword(HKEY_LOCAL_MACHINE, L"SOFTWARE\\Quarne\\Pelloquin", L"shellMenuFlags");
+  MenuHolder menu(CreatePopupMenu());
+  UINT position = 0;
+  InsertMenuW(menu.Get(), position++, MF_BYPOSITION | MF_SEPARATOR, 0, nullptr);
+  UINT id = 1;
+  for (const UINT text : texts) {
+    wchar_t shown[256];
+    LoadStringW(module, text, shown, 256);
+    MENUITEMINFOW item{};
+    item.cbSize = sizeof item;
+    item.fMask = MIIM_ID | MIIM_STRING | MIIM_BITMAP;
+    item.wID = id++;
+    item.dwTypeData = shown;
+    item.hbmpItem = bitmap;
+    InsertMenuItemW(menu.Get(), position++, TRUE, &item);
+  }
+  InsertMenuW(menu.Get(), position, MF_BYPOSITION | MF_SEPARATOR, 0, nullptr);
+  ReleaseStgMedium(&medium);
+  selection->Release();
+}
+
+// One right-click on a file and one on a folder, each against the bare loop of its calls.
+TEST_F(SelectionCost, ARightClickCostsLittleBeyondTheWindowsCallsItNeeds) {
+  Install();
+  // Folders may be encrypted, so that a folder is asked every question.
+  folderContainers.Create();
+  module = std::make_unique<LoadedModule>(BuiltFile(L"..\\OVShExt.dll"));
+  const BitmapHolder bitmap(LoadBitmapA(module->Handle(), MAKEINTRESOURCEA(152)));
+  const auto object = Module().Create<IContextMenu>();
+  const auto init = As<IShellExtInit>(object.Get());
+  constexpr int kClicks = 200;
+  for (const bool folder : {false, true}) {
+    const std::wstring first = folder ? scratch.Folder(L"chosen") : scratch.File(L"a.txt");
+    const auto selection = FileDropObject({first});
+    UINT used = 0;
+    const auto clicks = [&] {
+      for (int i = 0; i < kClicks; ++i) {
+        init->Initialize(nullptr, selection.Get(), nullptr);
+        MenuHolder menu(CreatePopupMenu());
+        used = HRESULT_CODE(object->QueryContextMenu(menu.Get(), 0, 1, 0x7FFF, CMF_NORMAL));
+      }
+    };
+    clicks();
+    // The wiping item, the archive items of the stand-in's version, and for a folder on NTFS
+    // the encryption item.
+    ASSERT_TRUE(used == 3 || (folder && used == 4)) << used;
+    std::vector<UINT> texts{IDS_WIPE_DELETE, IDS_ADD_TO, IDS_SEND};
+    if (used == 4) texts.push_back(IDS_ENCRYPT_FOLDER);
+    const auto bare = [&] {
+      for (int i = 0; i < kClicks; ++i) {
+        BareRightClick(selection.Get(), folder, texts, module->Handle(), bitmap.Get());
+      }
+    };
+    bare();
+    const double extension = BestSeconds(7, clicks);
+    const double calls = BestSeconds(7, bare);
+    std::printf("right-click on a %s (%u items): %.6f s, its Windows calls alone %.6f s: %.3f\n",
+                folder ? "folder" : "file", used, extension / kClicks, calls / kClicks,
+                extension / calls);
+    EXPECT_LE(extension, 1.25 * calls)
+        << (folder ? "folder: " : "file: ") << extension << " s against " << calls << " s";
+  }
 }
 
 TEST(ListFileCost, GrowsLinearlyAndCostsLittleBeyondItsWrites) {

@@ -116,6 +116,18 @@ TEST_F(ProductDiscovery, FallsBackToTheProgramsOwnEntryAndLeavesTheOutputAloneWi
   EXPECT_EQ(Found(L"Pelloquin"), exe);
 }
 
+TEST_F(ProductDiscovery, GivesTheMainOrTheWipingProgramsInstallFolder) {
+  const std::wstring main = scratch.Path(L"M\\Orvelline");
+  const std::wstring wiper = scratch.Path(L"W");
+  const UninstallEntry mainEntry(L"Orvelline", main);
+  const UninstallEntry wiperEntry(L"Tevrin", wiper);
+  wchar_t folder[MAX_PATH] = {};
+  ASSERT_TRUE(GetProductInstallDir(folder, true));
+  EXPECT_EQ(folder, main + L'\\');
+  ASSERT_TRUE(GetProductInstallDir(folder, false));
+  EXPECT_EQ(folder, wiper + L'\\');
+}
+
 TEST_F(ProductDiscovery, TellsTheMainProgramsGenerationFromItsKeys) {
   struct Case {
     bool key8, key7;
