@@ -11,6 +11,7 @@
 #include "shellext/pages/container_info.h"
 #include "shellext/pages/property_page.h"
 #include "shellext/product/product_link.h"
+#include "shellext/server/boundary.h"
 #include "shellext/server/shell_ext.h"
 
 namespace orvelline {
@@ -63,14 +64,25 @@ INT_PTR HandlePageMessage(HWND page, UINT message, WPARAM wParam, LPARAM lParam,
   }
 }
 
+// No exception may leave a dialog procedure: the common controls' frames beneath it cannot be
+// unwound. Without memory, a message counts as not handled.
+INT_PTR GuardedPageMessage(HWND page, UINT message, WPARAM wParam, LPARAM lParam, bool change) {
+  INT_PTR handled = FALSE;
+  Guarded([&] {
+    handled = HandlePageMessage(page, message, wParam, lParam, change);
+    return S_OK;
+  });
+  return handled;
+}
+
 }  // namespace
 
 INT_PTR CALLBACK ContainerPageDlgProc(HWND page, UINT message, WPARAM wParam, LPARAM lParam) {
-  return HandlePageMessage(page, message, wParam, lParam, true);
+  return GuardedPageMessage(page, message, wParam, lParam, true);
 }
 
 INT_PTR CALLBACK DrivePageDlgProc(HWND page, UINT message, WPARAM wParam, LPARAM lParam) {
-  return HandlePageMessage(page, message, wParam, lParam, false);
+  return GuardedPageMessage(page, message, wParam, lParam, false);
 }
 
 void CShellExt::AddContainerPage(LPFNSVADDPROPSHEETPAGE addPage, LPARAM lParam) {

@@ -1,0 +1,172 @@
+// Each allocation that the module makes for a right-click, a command or a page, failed in turn.
+// The module reaches the heap through its runtime's malloc, calloc and _aligned_malloc, and
+// reserves wiping buffers with VirtualAlloc; all four are patched in its import table.
+#include <windows.h>
+
+#include <malloc.h>
+
+#include <algorithm>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <gmock/gmock.h>
+
+#include "resources/ids.h"
+#include "tests/host/host_run.h"
+#include "tests/support/import_patch.h"
+#include "tests/support/message_boxes.h"
+
+namespace orvelline {
+namespace {
+
+using testing::ElementsAre;
+using testing::ElementsAreArray;
+using testing::IsSubsetOf;
+using testing::StartsWith;
+
+class FailedAllocations : public HostRun {
+ protected:
+  // Loads the module afresh and runs `action` with the `failing`-th allocation of the module
+  // failed. True when the action made that many allocations. A fresh module for each run means
+  // that what the module keeps for the process is also made under the failure.
+  template <class Action>
+  bool RunFailing(int failing, Action action) {
+    module = std::make_unique<LoadedModule>(BuiltFile(L"..\\OVShExt.dll"));
+    int made = 0;
+    armed = true;
+    const auto fails = [&] { return armed && ++made == failing; };
+    {
+      const HMODULE dll = Module().Handle();
+      const auto m = PATCH_IMPORT(
+          dll, malloc, [&](size_t size) { return fails() ? nullptr : REAL(malloc)(size); });
+      const auto c = PATCH_IMPORT(dll, calloc, [&](size_t count, size_t size) {
+        return fails() ? nullptr : REAL(calloc)(count, size);
+      });
+      const auto a = PATCH_IMPORT(dll, _aligned_malloc, [&](size_t size, size_t alignment) {
+        return fails() ? nullptr : REAL(_aligned_malloc)(size, alignment);
+      });
+      const auto v =
+          PATCH_IMPORT(dll, VirtualAlloc, [&](void* at, SIZE_T size, DWORD type, DWORD access) {
+            if ((type & MEM_COMMIT) && fails())
+              return FailWith<void*>(ERROR_NOT_ENOUGH_MEMORY, nullptr);
+            return REAL(VirtualAlloc)(at, size, type, access);
+          });
+      action();
+    }
+    return made >= failing;
+  }
+
+  // Runs `action` under each failure in turn, then once without, and holds the process to where
+  // it stood before. The number of allocations that failed.
+  template <class Action>
+  int EachFailing(Action action) {
+    RunFailing(0, action);
+    module.reset();
+    // Wine keeps the icons of the first message box for the rest of the process.
+    {
+      const MessageBoxes boxes;
+      MessageBoxW(nullptr, L"", L"", MB_ICONERROR);
+    }
+    const ResourceUse before = Measure();
+    int failing = 1;
+    for (; RunFailing(failing, action); ++failing) {
+      if (testing::Test::HasFatalFailure()) break;
+    }
+    module.reset();
+    ExpectSameUse(before, Measure());
+    return failing - 1;
+  }
+
+  // Runs `step` with every allocation granted, in the midst of a failing run.
+  template <class Step>
+  auto Unfailed(Step step) {
+    armed = false;
+    auto result = step();
+    armed = true;
+    return result;
+  }
+
+ private:
+  bool armed = true;
+};
+
+TEST_F(FailedAllocations, GiveARightClickAnErrorOrASmallerMenu) {
+  Install();
+  const std::wstring file = scratch.File(L"report.doc");
+  const std::wstring folder = scratch.Folder(L"docs");
+  const std::vector<std::wstring> full = {L"-", L"&Delete with wiping", L"&Add to report.plq",
+                                          L"&Encrypt by Public Key and Send", L"-"};
+  int errors = 0;
+  int smaller = 0;
+  const int failures = EachFailing([&] {
+    const BuiltMenu built = MenuOrError({file, folder});
+    const std::vector<std::wstring> texts = built.Texts();
+    if (FAILED(built.result)) {
+      ++errors;
+    } else if (texts != full) {
+      ++smaller;
+      // Items may be missing, never changed; and each id lies within the count reported.
+      EXPECT_THAT(texts, IsSubsetOf(full));
+      for (const MenuEntry& entry : MenuEntries(built.menu.Get())) {
+        if (!entry.separator) EXPECT_LT(entry.id - kFirstId, built.Used());
+      }
+    }
+    // What the module keeps for the process was not spoilt by the failure.
+    EXPECT_EQ(Unfailed([&] { return Menu({file, folder}).Texts(); }), full);
+  });
+  EXPECT_GT(failures, 0);
+  EXPECT_GT(errors + smaller, 0);
+}
+
+TEST_F(FailedAllocations, GiveACommandAnErrorOrTheSameCommand) {
+  Install();
+  const std::wstring a = scratch.File(L"a.txt");
+  const std::wstring b = scratch.File(L"b c.txt");
+  size_t started = 0;
+  int refused = 0;
+  const int failures = EachFailing([&] {
+    const BuiltMenu built = Unfailed([&] { return Menu({a, b}); });
+    ASSERT_EQ(built.Used(), 3u);
+    const UINT wipe = built.Offset(L"&Delete with wiping");
+    HRESULT result = E_FAIL;
+    {
+      const MessageBoxes boxes;
+      result = built.Invoke(wipe);
+    }
+    if (result != S_OK) {
+      ++refused;
+      return;
+    }
+    const ProgramRun run = wiper->WaitForRuns(++started).back();
+    EXPECT_THAT(run.arguments, ElementsAre(L"Delete", StartsWith(L"@*")));
+    ASSERT_EQ(run.lists.size(), 1u);
+    EXPECT_THAT(ListLines(run.lists[0]), ElementsAre(a, b));
+  });
+  EXPECT_GT(failures, 0);
+  EXPECT_GT(refused, 0);
+  Sleep(500);
+  EXPECT_EQ(wiper->Runs().size(), started);
+}
+
+TEST_F(FailedAllocations, GiveAPageOrNoneButNeverAWrongOne) {
+  Install();
+  std::string header(512, '\0');
+  header.replace(3, 8, "VARNE94 ");
+  header.replace(43, 11, "OV_KeyGenID");
+  const std::wstring container = scratch.File(L"box.qoc", header);
+  int pages = 0;
+  const int failures = EachFailing([&] {
+    const MessageBoxes boxes;
+    const std::wstring path = Sheet(container, IDC_PATH);
+    if (!path.empty()) {
+      ++pages;
+      EXPECT_EQ(path, container);
+    }
+  });
+  EXPECT_GT(failures, 0);
+  EXPECT_GT(pages, 0);
+}
+
+}  // namespace
+}  // namespace orvelline

@@ -1,0 +1,89 @@
+// The built module as a long-lived host uses it: the family installed, a selection, and the
+// three things the shell does with it (a right-click, a command, a sheet), each done whole.
+#pragma once
+
+#include <windows.h>
+
+#include <string>
+#include <vector>
+
+#include <gmock/gmock.h>
+
+#include "tests/shellext/installed_family.h"
+#include "tests/shellext/pages/page_sheet.h"
+#include "tests/support/resource_gauge.h"
+
+namespace orvelline {
+
+// Under qemu a process runs about ten times slower than on x64, so the long runs are cut there
+// to keep each test within its time limit.
+#if defined(__aarch64__)
+inline constexpr int kRunScale = 10;
+#else
+inline constexpr int kRunScale = 1;
+#endif
+
+class HostRun : public InstalledFamily {
+ protected:
+  HostRun() { unmanagedWindows.SetText({}, L"Managed", L"N"); }
+
+  // The shipped module rather than the checked one: it is what the host keeps loaded.
+  void UseShippedModule() {
+    module = std::make_unique<LoadedModule>(BuiltFile(L"..\\OVShExt.dll"));
+  }
+
+  // A right-click on `names`: the menu's texts, the menu and the object gone again.
+  std::vector<std::wstring> RightClick(const std::vector<std::wstring>& names) {
+    return Menu(names).Texts();
+  }
+
+  // The same where the module may fail to make its object: the result then says so.
+  BuiltMenu MenuOrError(const std::vector<std::wstring>& names) {
+    BuiltMenu built;
+    built.menu.Reset(CreatePopupMenu());
+    built.object = Module().Create<IContextMenu>();
+    if (!built.object) return built;
+    built.result = As<IShellExtInit>(built.object.Get())
+                       ->Initialize(nullptr, FileDropObject(names).Get(), nullptr);
+    if (SUCCEEDED(built.result)) {
+      built.result = built.object->QueryContextMenu(built.menu.Get(), 0, kFirstId, 0x7FFF, 0);
+    }
+    return built;
+  }
+
+  // A sheet for the one item `name`, its page shown and the sheet closed again. The text of the
+  // page's path field; empty without a page, or without an object to ask for one.
+  std::wstring Sheet(const std::wstring& name, int pathControl) {
+    auto object = Module().Create<IShellExtInit>();
+    if (!object) return {};
+    object->Initialize(nullptr, FileDropObject({name}).Get(), nullptr);
+    PageSheet sheet(As<IShellPropSheetExt>(object.Get()).Get());
+    if (sheet.Added() != 1) return {};
+    return sheet.Text(pathControl);
+  }
+
+  static ResourceUse Measure() { return MeasureUse(); }
+
+ private:
+  // The virtual display has no window manager, and Wine waits two seconds for one to withdraw
+  // each managed top-level window that goes. The program's windows go unmanaged instead. Wine
+  // reads this when the process makes its first window, which comes later.
+  ScratchKey unmanagedWindows{HKEY_CURRENT_USER,
+                              L"Software\\Wine\\AppDefaults\\host_tests.exe\\X11 Driver"};
+};
+
+// What Wine may keep in its own caches of the heap between two measurements.
+inline constexpr int64_t kHeapSlack = int64_t{16} * 1024;
+
+// Holds two measurements to the same counts, and the heap to the slack.
+inline void ExpectSameUse(const ResourceUse& before, const ResourceUse& after) {
+  EXPECT_EQ(after.handles, before.handles) << after.Describe() << " after " << before.Describe();
+  EXPECT_EQ(after.gdiObjects, before.gdiObjects)
+      << after.Describe() << " after " << before.Describe();
+  EXPECT_EQ(after.userObjects, before.userObjects)
+      << after.Describe() << " after " << before.Describe();
+  EXPECT_LE(after.heapBytes - before.heapBytes, kHeapSlack)
+      << after.Describe() << " after " << before.Describe();
+}
+
+}  // namespace orvelline
