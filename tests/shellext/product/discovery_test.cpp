@@ -176,7 +176,9 @@ TEST_F(ProductDiscovery, SearchesAgainUntilItFindsAClassAndThenKeepsIt) {
 TEST_F(ProductDiscovery, NoThreadSeesTheMainProgramsPathHalfWritten) {
   const ScratchKey product(HKEY_LOCAL_MACHINE, kProductKey, KEY_WOW64_32KEY);
   product.Create(L"7.0");
-  const std::wstring folder = scratch.Path(L"O" + std::wstring(90, L'o'));
+  // Long enough that a torn copy shows, short enough that the uninstall command naming the folder
+  // twice stays within the 260 characters read, whatever the digits of the scratch folder's name.
+  const std::wstring folder = scratch.Path(L"O" + std::wstring(80, L'o'));
   const UninstallEntry entry(L"Orvelline", folder);
   const std::wstring exe = Exe(folder + L"\\Orvelline.exe");
   for (int round = 0; round < 5; ++round) {
