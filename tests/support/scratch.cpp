@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cwchar>
 #include <filesystem>
+#include <iterator>
 #include <stdexcept>
 #include <utility>
 
@@ -93,9 +95,11 @@ void RemoveTree(const std::wstring& path) {
 }
 
 ScratchFolder::ScratchFolder() {
+  // The name has the same length on every machine, so that a test near a path limit stays near it.
   static std::atomic<unsigned> serial = GetTickCount();
-  root =
-      L"C:\\scratch\\" + std::to_wstring(GetCurrentProcessId()) + L'-' + std::to_wstring(serial++);
+  wchar_t name[32];
+  swprintf(name, std::size(name), L"%08lx-%08x", GetCurrentProcessId(), serial++);
+  root = std::wstring(L"C:\\scratch\\") + name;
   RemoveTree(root);
   fs::create_directories(root);
 }
