@@ -25,7 +25,6 @@ using ViewHolder = Holder<void*, UnmapViewOfFile>;
 constexpr FILE_INFORMATION_CLASS kFileStreamInformation = static_cast<FILE_INFORMATION_CLASS>(22);
 constexpr NTSTATUS kStatusBufferOverflow = static_cast<NTSTATUS>(0x80000005);
 constexpr ULONG kStreamListStep = 16384;
-constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
 
 uint64_t SizeOf(DWORD high, DWORD low) {
   return (uint64_t{high} << 32) | low;

@@ -14,10 +14,6 @@ namespace {
 
 using CopyFileEx = BoundFunction<kKernelLibrary, "CopyFileExW", decltype(::CopyFileExW)>;
 
-void SetError(DWORD* error, DWORD code) {
-  if (error) *error = code;
-}
-
 bool IsDots(const wchar_t* name) {
   return wcscmp(name, L".") == 0 || wcscmp(name, L"..") == 0;
 }

@@ -13,8 +13,6 @@ using GetInformationEx = BoundFunction<kKernelLibrary, "GetFileInformationByHand
 using SetInformation = BoundFunction<kKernelLibrary, "SetFileInformationByHandle",
                                      decltype(::SetFileInformationByHandle)>;
 
-constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
-
 uint64_t AsNumber(const FILETIME& time) {
   return (static_cast<uint64_t>(time.dwHighDateTime) << 32) | time.dwLowDateTime;
 }

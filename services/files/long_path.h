@@ -72,6 +72,14 @@ bool IsDirectory(const wchar_t* path);
 
 // The wrappers. Where a wrapper has an `error`, it may be null; the comment says when it is set.
 
+// Gives `code` back through an optional error output; nothing happens for a null one.
+inline void SetError(DWORD* error, DWORD code) {
+  if (error) *error = code;
+}
+
+// The sharing that leaves every other opener free to read, write, rename or delete the file.
+inline constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+
 HANDLE CreateFileLong(const wchar_t* path, DWORD desiredAccess, DWORD shareMode,
                       SECURITY_ATTRIBUTES* security, DWORD creationDisposition,
                       DWORD flagsAndAttributes, HANDLE templateFile);

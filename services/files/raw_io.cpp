@@ -18,10 +18,6 @@ constexpr DWORD kCopyBlock = 65536;
 // Names tried for the new file beside the one being replaced.
 constexpr int kSiblingAttempts = 16;
 
-void SetError(DWORD* error, DWORD code) {
-  if (error) *error = code;
-}
-
 void ReportLastError(DWORD* error) {
   SetError(error, GetLastError());
 }

@@ -80,6 +80,52 @@ int CallStrFromTimeInterval(wchar_t* out, UINT capacity, DWORD milliseconds, int
                        decltype(::StrFromTimeIntervalW)>::Call(out, capacity, milliseconds, digits);
 }
 
+// An interval as it is shown: a count of `unit`, and beside it, with `twoParts`, `rest` of the
+// unit below.
+struct ShownInterval {
+  int64_t value = 0;
+  int64_t rest = 0;
+  int unit = kSeconds;
+  bool twoParts = false;
+};
+
+// `seconds` in the largest unit that it fills (weeks at most), with the rest in the unit below,
+// rounded to `precision` significant digits (negative: 1 for a count above 2, else 2).
+ShownInterval RoundInterval(int64_t seconds, int precision) {
+  ShownInterval shown;
+  shown.value = seconds;
+  int64_t span = 0;
+  while (shown.value >= GetTimeUnitSpan(shown.unit) && shown.unit != kWeeks) {
+    span = GetTimeUnitSpan(shown.unit);
+    shown.rest = shown.value % span;
+    shown.value /= span;
+    ++shown.unit;
+  }
+  if (precision < 0) precision = shown.value > 2 ? 1 : 2;
+
+  const int digits = DecimalDigits(shown.value);
+  if (digits >= precision) {
+    shown.value = RoundDecimal(shown.value, digits - precision);
+    return shown;
+  }
+  const int needed = precision - digits;
+  const int restDigits = DecimalDigits(shown.rest);
+  if (restDigits < needed) {
+    shown.twoParts = shown.rest != 0 && shown.value < 5;
+    return shown;
+  }
+  shown.rest = RoundDecimal(shown.rest, restDigits - needed);
+  // A rest below 3 is too small to show; one that rounds to the span, or lies within 3 of it,
+  // carries.
+  const bool carries = shown.rest == span || (shown.rest >= 3 && shown.rest > span - 3);
+  if (carries) {
+    ++shown.value;
+  } else if (shown.rest >= 3) {
+    shown.twoParts = shown.value < 5;
+  }
+  return shown;
+}
+
 void FormatInterval(wchar_t* out, int capacity, int64_t seconds, int precision) {
   if (!out || capacity <= 0) return;
   if (seconds == 0) {
@@ -101,53 +147,21 @@ void FormatInterval(wchar_t* out, int capacity, int64_t seconds, int precision) 
     return;
   }
 
-  int64_t value = seconds;
-  int64_t rest = 0;
-  int64_t span = 0;
-  int unit = kSeconds;
-  while (value >= GetTimeUnitSpan(unit) && unit != kWeeks) {
-    span = GetTimeUnitSpan(unit);
-    rest = value % span;
-    value /= span;
-    ++unit;
-  }
-  if (precision < 0) precision = value > 2 ? 1 : 2;
-
-  bool twoParts = false;
-  const int digits = DecimalDigits(value);
-  if (digits >= precision) {
-    value = RoundDecimal(value, digits - precision);
-  } else {
-    const int needed = precision - digits;
-    const int restDigits = DecimalDigits(rest);
-    if (restDigits >= needed) {
-      rest = RoundDecimal(rest, restDigits - needed);
-      // A rest below 3 is too small to show; one that rounds to the span, or lies within 3 of
-      // it, carries.
-      const bool carries = rest == span || (rest >= 3 && rest > span - 3);
-      if (carries) {
-        ++value;
-      } else if (rest >= 3) {
-        twoParts = value < 5;
-      }
-    } else {
-      twoParts = rest != 0 && value < 5;
-    }
-  }
-
+  const ShownInterval shown = RoundInterval(seconds, precision);
   wchar_t valueText[16];
-  DecimalText(valueText, value);
-  const wchar_t* valueUnit = GetTimeUnitName(unit, GetPluralForm(static_cast<uint32_t>(value)));
-  if (!twoParts) {
+  DecimalText(valueText, shown.value);
+  const wchar_t* valueUnit =
+      GetTimeUnitName(shown.unit, GetPluralForm(static_cast<uint32_t>(shown.value)));
+  if (!shown.twoParts) {
     FormatBuf(out, capacity, rightToLeft ? L"%2 %1" : L"%1 %2", valueText, valueUnit);
     return;
   }
   const wchar_t* pattern = rightToLeft ? L"%3 %2 %1" : L"%1 %2 %3";
   wchar_t restText[16];
-  DecimalText(restText, rest);
+  DecimalText(restText, shown.rest);
   wchar_t second[100] = {};
   FormatBuf(second, 100, pattern, restText,
-            GetTimeUnitName(unit - 1, GetPluralForm(static_cast<uint32_t>(rest))), L"");
+            GetTimeUnitName(shown.unit - 1, GetPluralForm(static_cast<uint32_t>(shown.rest))), L"");
   FormatBuf(out, capacity, pattern, valueText, valueUnit, second);
 }
 

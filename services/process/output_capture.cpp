@@ -132,6 +132,51 @@ bool IsSignalled(HANDLE handle) {
   return WaitForSingleObject(handle, 0) == WAIT_OBJECT_0;
 }
 
+// Hands `feed` to a thread of its own through a new pipe, whose read end goes to
+// `programInput`. kCaptured when the thread runs; otherwise why not, with `result` set and the
+// write end closed.
+int StartInputFeed(InputFeed& feed, HandleHolder& programInput, HandleHolder& feeder,
+                   DWORD& result) {
+  SECURITY_ATTRIBUTES inheritable{sizeof inheritable, nullptr, TRUE};
+  HANDLE read = nullptr;
+  HANDLE write = nullptr;
+  if (!CreatePipe(&read, &write, &inheritable, kPipeBufferSize)) {
+    result = GetLastError();
+    return kCaptureNoInputPipe;
+  }
+  programInput = HandleHolder(read);
+  feed.pipe = write;
+  // Only the program may hold the read end; were the write end inherited, the program would
+  // never see the end of its input.
+  if (!SetHandleInformation(write, HANDLE_FLAG_INHERIT, 0)) {
+    result = GetLastError();
+    CloseHandle(std::exchange(feed.pipe, nullptr));
+    return kCaptureNoInputPipe;
+  }
+  feeder = HandleHolder(CreateThread(nullptr, 0, InputFeed::Run, &feed, 0, nullptr));
+  if (!feeder) {
+    result = GetLastError();
+    CloseHandle(std::exchange(feed.pipe, nullptr));
+    return kCaptureInputNotFed;
+  }
+  return kCaptured;
+}
+
+// Reads what the program writes until it has ended and all it wrote is read. A WM_QUIT that a
+// wait took off the queue goes into `quit`.
+void CollectUntilEnd(HANDLE process, HANDLE pipe, bool drainMessages, Collected& collected,
+                     QuitSeen& quit) {
+  for (;;) {
+    const bool ended = IsSignalled(process);
+    // Read after looking: what the program wrote before its end is in the pipe by now.
+    const bool open = ReadAvailable(pipe, collected);
+    if (ended || !open) break;
+    WaitAWhile(process, drainMessages, quit);
+  }
+  WaitForSingleObject(process, INFINITE);
+  ReadAvailable(pipe, collected);
+}
+
 // The path cached for the process, built once and destroyed at unload.
 cWCS& PowerShellPath() {
   static cWCS path;
@@ -211,28 +256,8 @@ int RunProcessCaptureOutput(ByteArray& output, const wchar_t* commandLine,
     HandleHolder& feeder;
   } const join{feeder};
   if (input && inputSize > 0) {
-    SECURITY_ATTRIBUTES inheritable{sizeof inheritable, nullptr, TRUE};
-    HANDLE read = nullptr;
-    HANDLE write = nullptr;
-    if (!CreatePipe(&read, &write, &inheritable, kPipeBufferSize)) {
-      result = GetLastError();
-      return kCaptureNoInputPipe;
-    }
-    programInput = HandleHolder(read);
-    feed.pipe = write;
-    // Only the program may hold the read end; were the write end inherited, the program would
-    // never see the end of its input.
-    if (!SetHandleInformation(write, HANDLE_FLAG_INHERIT, 0)) {
-      result = GetLastError();
-      CloseHandle(std::exchange(feed.pipe, nullptr));
-      return kCaptureNoInputPipe;
-    }
-    feeder = HandleHolder(CreateThread(nullptr, 0, InputFeed::Run, &feed, 0, nullptr));
-    if (!feeder) {
-      result = GetLastError();
-      CloseHandle(std::exchange(feed.pipe, nullptr));
-      return kCaptureInputNotFed;
-    }
+    const int fed = StartInputFeed(feed, programInput, feeder, result);
+    if (fed != kCaptured) return fed;
   }
 
   RunOptions started = options;
@@ -250,16 +275,8 @@ int RunProcessCaptureOutput(ByteArray& output, const wchar_t* commandLine,
 
   Collected collected;
   QuitSeen quit;
-  const bool drainMessages = options.wait == Wait::kDrainingMessages;
-  for (;;) {
-    const bool ended = IsSignalled(process.Get());
-    // Read after looking: what the program wrote before its end is in the pipe by now.
-    const bool open = ReadAvailable(fromProgram.Get(), collected);
-    if (ended || !open) break;
-    WaitAWhile(process.Get(), drainMessages, quit);
-  }
-  WaitForSingleObject(process.Get(), INFINITE);
-  ReadAvailable(fromProgram.Get(), collected);
+  CollectUntilEnd(process.Get(), fromProgram.Get(), options.wait == Wait::kDrainingMessages,
+                  collected, quit);
   GetExitCodeProcess(process.Get(), &result);
   if (quit.seen) PostQuitMessage(quit.exitCode);
   return collected.MoveTo(output) ? kCaptured : kCaptureOutputLost;

@@ -1,11 +1,9 @@
-// The extension object's command role: the chosen item's launcher, and the launchers that start
-// the family's programs.
+// The extension object's command role: the launcher of the chosen item.
 #include <mutex>
 
 #include "core/text/bounded_text.h"
 #include "core/text/wide_string.h"
 #include "services/files/long_path.h"
-#include "services/language/resource_strings.h"
 #include "services/process/process_starter.h"
 #include "services/system/version_resource.h"
 #include "shellext/launch/command_line.h"
@@ -19,22 +17,16 @@
 namespace orvelline {
 namespace {
 
-constexpr wchar_t kCaption[] = L"Orvelline Shell Extension";
 // The oldest wiping program that reads the list files written here.
 constexpr wchar_t kWiperListVersion[] = L"3.04";
 constexpr int kVersionCapacity = 200;
 constexpr int kLauncherLine = 780;
 constexpr int kArchiveFileLine = 1040;
-constexpr int kProgramLine = 1300;
 
 // The wiping program's version, read at its first command in the process and written once, so
 // that no thread sees it half written.
 wchar_t g_wiperVersion[kVersionCapacity];
 std::once_flag g_wiperVersionRead;
-
-void ShowError(const wchar_t* text) {
-  ShowMessageBox(nullptr, text, kCaption, MB_ICONERROR);
-}
 
 // Starts a whole line, or reports why it was refused.
 HRESULT StartLine(const cCommandLine& line) {
@@ -114,55 +106,6 @@ constexpr Command kCommands[] = {
 
 }  // namespace
 
-void ShowStartError(DWORD error, const wchar_t* commandLine) {
-  cWCSF text;
-  text.Format(L"Error %d in starting process\nCommand line:\n>%s", static_cast<int>(error),
-              commandLine ? commandLine : L"");
-  ShowError(text.Text());
-}
-
-HRESULT RunCommandLine(const wchar_t* commandLine) {
-  DWORD error = 0;
-  HANDLE process = RunProcess(commandLine, {.result = &error});
-  if (process != kRunFailed) {
-    if (process) CloseHandle(process);
-    return S_OK;
-  }
-  if (error == ERROR_ELEVATION_REQUIRED) {
-    error = 0;
-    process = RunProcess(commandLine, {.result = &error, .elevate = true});
-    if (process != kRunFailed) {
-      if (process) CloseHandle(process);
-      return error == kCannotElevate ? kCannotElevateResult : S_OK;
-    }
-  }
-  if (error == ERROR_CANCELLED) return kNotStarted;
-  ShowStartError(error, commandLine);
-  return kNotStarted;
-}
-
-int RunProgram(bool wait, const wchar_t* program, const wchar_t* a1, const wchar_t* a2,
-               const wchar_t* a3, const wchar_t* a4) {
-  wchar_t buffer[kProgramLine];
-  cCommandLine line(buffer, kProgramLine, program);
-  for (const wchar_t* argument : {a1, a2, a3, a4}) {
-    if (!argument) break;
-    line.Arg(argument);
-  }
-  if (!line.IsComplete()) return kNotStarted;
-  if (!wait) return RunCommandLine(line.Text());
-  DWORD exitCode = static_cast<DWORD>(kNotStarted);
-  if (RunProcess(line.Text(), {.wait = Wait::kBlocking, .result = &exitCode}) == kRunFailed) {
-    return kNotStarted;
-  }
-  return static_cast<int>(exitCode);
-}
-
-int cProductLink::RunCommand(bool wait, const wchar_t* command, const wchar_t* a1,
-                             const wchar_t* a2, const wchar_t* a3) const {
-  return RunProgram(wait, MainProgramPath(), command, a1, a2, a3);
-}
-
 HRESULT CShellExt::InvokeCommand(CMINVOKECOMMANDINFO* info) noexcept {
   return Guarded([&]() -> HRESULT {
     if (!info || !IS_INTRESOURCE(info->lpVerb)) return kNotStarted;
@@ -222,7 +165,7 @@ HRESULT CShellExt::RunWiperCommand(bool freeSpace, HDROP drop, const wchar_t* mo
   if (!PathExists(m_wiperExe)) {
     cWCSF text;
     text.Format(L"File '%s'\nDoes not exists", m_wiperExe);
-    ShowError(text.Text());
+    ShowLauncherError(text.Text());
     return kNotStarted;
   }
   std::call_once(g_wiperVersionRead, [this] {
@@ -236,7 +179,7 @@ HRESULT CShellExt::RunWiperCommand(bool freeSpace, HDROP drop, const wchar_t* mo
     cWCSF text;
     text.Format(L"Invalid version file version\nFile - %s\nVersion - %s", m_wiperExe,
                 g_wiperVersion);
-    ShowError(text.Text());
+    ShowLauncherError(text.Text());
     return kNotStarted;
   }
   wchar_t buffer[kLauncherLine];

@@ -26,4 +26,7 @@ HRESULT RunCommandLine(const wchar_t* commandLine);
 // The box of a start that failed with `error`, or that was refused before it was tried.
 void ShowStartError(DWORD error, const wchar_t* commandLine);
 
+// A box with the extension's caption and an error icon, for a launcher that refuses to start.
+void ShowLauncherError(const wchar_t* text);
+
 }  // namespace orvelline

@@ -31,7 +31,7 @@ bool StripOvfExtension(const wchar_t* path, cWCS& output);
 // without a real target folder.
 bool HasDirectoryAttribute(const wchar_t* path);
 
-// Whether the path exists and is a folder.
+// Whether the path exists and is a folder: IsDirectory, under the name the pages know.
 bool IsExistingDirectory(const wchar_t* path);
 
 }  // namespace orvelline

@@ -1,6 +1,7 @@
 #include "shellext/product/product_link.h"
 
 #include "core/text/bounded_text.h"
+#include "shellext/launch/launchers.h"
 #include "shellext/product/discovery.h"
 
 namespace orvelline {
@@ -39,6 +40,11 @@ uint32_t cProductLink::GetVersionClass() {
 
 const wchar_t* cProductLink::MainProgramPath() const {
   return pathFound.load(std::memory_order_acquire) ? exePath : L"";
+}
+
+int cProductLink::RunCommand(bool wait, const wchar_t* command, const wchar_t* a1,
+                             const wchar_t* a2, const wchar_t* a3) const {
+  return RunProgram(wait, MainProgramPath(), command, a1, a2, a3);
 }
 
 }  // namespace orvelline

@@ -34,9 +34,10 @@ bool TaskManagerPath(const wchar_t* wiper, wchar_t (&output)[MAX_PATH]) {
   return StrCopyWhole(output, path.c_str(), MAX_PATH);
 }
 
-}  // namespace
-
+// The process's translator, fetched by the first extension object.
 std::atomic<cTranslateDll*> g_translatorSingleton;
+
+}  // namespace
 
 void CShellExt::LoadLanguage() const {
   wchar_t module[MAX_PATH];

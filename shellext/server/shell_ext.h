@@ -1,5 +1,5 @@
 // The extension object. The shell creates one for each menu, property sheet or drop. Its roles
-// live in sources of their own: the selection and the menu (shellext/menu/context_menu.cpp),
+// live in sources of their own: the selection and the menu (shellext/menu/menu_items.cpp),
 // the commands (shellext/launch/commands.cpp), the drop (shellext/server/drop_target.cpp), the
 // property pages (shellext/pages/add_pages.cpp).
 #pragma once
@@ -14,11 +14,6 @@
 #include "shellext/server/module.h"
 
 namespace orvelline {
-
-class cTranslateDll;
-
-// The process's translator, fetched by the first extension object.
-extern std::atomic<cTranslateDll*> g_translatorSingleton;
 
 // A command slot that holds no item.
 inline constexpr UINT kNoCommand = 0xFFFFFFFF;

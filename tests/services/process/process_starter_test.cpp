@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/support/child.h"
+#include "tests/support/elevation_prompt.h"
 #include "tests/support/import_patch.h"
 #include "tests/support/scratch.h"
 #include "tests/support/tokens.h"
@@ -57,20 +58,13 @@ struct ShellStart {
   std::optional<std::wstring> parameters;
 };
 
-// Records every ShellExecuteExW and either starts the program plainly (Wine's process is always an
-// administrator, so no prompt ever shows) or refuses as a user who declines the prompt would.
+// Records every ShellExecuteExW and answers it as the elevation prompt would.
 auto WatchShell(std::vector<ShellStart>& starts, const bool& declined) {
   return PATCH_IMPORT(ThisProgram(), ShellExecuteExW, [&](SHELLEXECUTEINFOW* info) {
     starts.push_back(
         {info->lpVerb ? info->lpVerb : L"", info->lpFile ? info->lpFile : L"",
          info->lpParameters ? std::optional<std::wstring>(info->lpParameters) : std::nullopt});
-    if (declined) return FailWith(ERROR_CANCELLED, FALSE);
-    SHELLEXECUTEINFOW plain = *info;
-    plain.lpVerb = nullptr;
-    const BOOL started = REAL(ShellExecuteExW)(&plain);
-    info->hProcess = plain.hProcess;
-    info->hInstApp = plain.hInstApp;
-    return started;
+    return AnswerElevationPrompt(info, declined);
   });
 }
 

@@ -8,6 +8,7 @@
 
 #include "shellext/launch/launchers.h"
 #include "tests/shellext/installed_family.h"
+#include "tests/support/elevation_prompt.h"
 #include "tests/support/import_patch.h"
 #include "tests/support/message_boxes.h"
 #include "tests/support/stand_in_bus.h"
@@ -255,13 +256,7 @@ TEST_F(Commands, RetryAStartThatNeedsElevationThroughTheElevationPrompt) {
           });
       const auto shell = PATCH_IMPORT(dll, ShellExecuteExW, [&](SHELLEXECUTEINFOW* info) {
         verbs.push_back(info->lpVerb ? info->lpVerb : L"");
-        if (c.declined) return FailWith(ERROR_CANCELLED, FALSE);
-        SHELLEXECUTEINFOW plain = *info;
-        plain.lpVerb = nullptr;
-        const BOOL started = REAL(ShellExecuteExW)(&plain);
-        info->hProcess = plain.hProcess;
-        info->hInstApp = plain.hInstApp;
-        return started;
+        return AnswerElevationPrompt(info, c.declined);
       });
       const BuiltMenu built = Menu({file});
       EXPECT_EQ(built.Invoke(L"&Delete with wiping"), c.result);

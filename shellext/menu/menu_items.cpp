@@ -1,0 +1,372 @@
+// The extension object's menu role: what the selection is, and which items it gets.
+#include <windows.h>
+
+#include <shellapi.h>
+
+#include <string>
+
+#include "core/text/bounded_text.h"
+#include "core/text/numbers.h"
+#include "resources/ids.h"
+#include "services/files/file_info.h"
+#include "services/files/long_path.h"
+#include "services/files/paths.h"
+#include "services/files/volumes.h"
+#include "services/language/resource_strings.h"
+#include "services/system/app_context.h"
+#include "services/system/version_resource.h"
+#include "shellext/launch/list_file.h"
+#include "shellext/menu/context_menu.h"
+#include "shellext/product/product_link.h"
+#include "shellext/product/settings.h"
+#include "shellext/server/boundary.h"
+#include "shellext/server/shell_ext.h"
+
+namespace orvelline {
+namespace {
+
+constexpr wchar_t kArchiveExtension[] = L".plq";
+constexpr wchar_t kExecutableExtension[] = L".exe";
+constexpr wchar_t kArchiverFlagsKey[] = L"SOFTWARE\\Quarne\\Pelloquin";
+constexpr wchar_t kArchiverFlagsValue[] = L"shellMenuFlags";
+constexpr DWORD kDefaultArchiverFlags = 5;
+// Bits of the archive program's menu flags.
+constexpr DWORD kArchiverAddItem = 1;
+constexpr DWORD kArchiverExeItem = 2;
+constexpr DWORD kArchiverSendItem = 4;
+constexpr DWORD kArchiverSubmenu = 8;
+
+// One menu item: the slot that records its offset, its text and its help text (0: none). The
+// rows stand in the order in which a help request looks for its offset.
+struct MenuItemRow {
+  UINT CShellExt::* slot;
+  UINT textId;
+  UINT helpId;
+};
+
+constexpr MenuItemRow kAddTo{&CShellExt::m_idAddTo, IDS_ADD_TO, IDS_HELP_ADD_TO};
+constexpr MenuItemRow kEncryptArchive{&CShellExt::m_idEncryptArchive, IDS_ENCRYPT_ARCHIVE,
+                                      IDS_HELP_ENCRYPT_ARCHIVE};
+constexpr MenuItemRow kAddToExe{&CShellExt::m_idAddToExe, IDS_ADD_TO, IDS_HELP_ADD_TO_EXE};
+constexpr MenuItemRow kSend{&CShellExt::m_idSend, IDS_SEND, IDS_HELP_SEND};
+constexpr MenuItemRow kWipeMove{&CShellExt::m_idWipeMove, IDS_WIPE_MOVE, IDS_HELP_WIPE_MOVE};
+constexpr MenuItemRow kWipeDelete{&CShellExt::m_idWipeDelete, IDS_WIPE_DELETE,
+                                  IDS_HELP_WIPE_DELETE};
+constexpr MenuItemRow kWipeFreeSpace{&CShellExt::m_idWipeFreeSpace, IDS_WIPE_FREE_SPACE,
+                                     IDS_HELP_WIPE_FREE_SPACE};
+constexpr MenuItemRow kDismount{&CShellExt::m_idDismount, IDS_DISMOUNT, IDS_HELP_DISMOUNT};
+constexpr MenuItemRow kDecryptFolder{&CShellExt::m_idDecryptFolder, IDS_DECRYPT_FOLDER,
+                                     IDS_HELP_DECRYPT_FOLDER};
+constexpr MenuItemRow kMakeSfx{&CShellExt::m_idMakeSfx, IDS_MAKE_SFX, 0};
+constexpr MenuItemRow kDecryptHere{&CShellExt::m_idDecryptHere, IDS_DECRYPT_HERE, 0};
+constexpr MenuItemRow kEncryptFolder{&CShellExt::m_idEncryptFolder, IDS_ENCRYPT_FOLDER, 0};
+
+constexpr const MenuItemRow* kMenuItems[] = {
+    &kAddTo,         &kEncryptArchive, &kAddToExe,      &kSend,    &kWipeMove,    &kWipeDelete,
+    &kWipeFreeSpace, &kDismount,       &kDecryptFolder, &kMakeSfx, &kDecryptHere, &kEncryptFolder};
+
+// The archive program's version, tested once for the process with the first path that asks.
+struct ArchiverVersions {
+  explicit ArchiverVersions(const wchar_t* archiver)
+      : single(CompareFileVersions(archiver, L"2.05.4") >= 0),
+        flags(CompareFileVersions(archiver, L"2.00") >= 0),
+        selfExtracting(CompareFileVersions(archiver, L"1.08.4") >= 0) {}
+  // Encrypts a single file, and names a one-file archive after the whole file name.
+  bool single;
+  // Reads its menu flags from the registry.
+  bool flags;
+  // Makes self-extracting archives and decrypts them in place.
+  bool selfExtracting;
+};
+
+const ArchiverVersions& ArchiverVersionsOf(const wchar_t* archiver) {
+  static const ArchiverVersions versions(archiver);
+  return versions;
+}
+
+std::wstring MenuText(UINT id) {
+  cWCS text;
+  LoadResStringFrom(text, g_appContext.module, id, Translate::kYes, CheckPlaceholders::kYes);
+  return std::wstring(text.View());
+}
+
+// "&Add to %s" with a name; an '&' of the name is doubled so that the menu shows it as it is.
+std::wstring MenuTextNaming(UINT id, const wchar_t* name) {
+  std::wstring text = MenuText(id);
+  const size_t placeholder = text.find(L"%s");
+  if (placeholder == std::wstring::npos) return text;
+  std::wstring shown;
+  for (const wchar_t* c = name; *c; ++c) {
+    if (*c == L'&') shown += L'&';
+    shown += *c;
+  }
+  return text.replace(placeholder, 2, shown);
+}
+
+// Whether the folder is the root of a volume or a mount point.
+bool IsVolumeRoot(const wchar_t* folder) {
+  wchar_t volume[MAX_PATH];
+  return GetVolumeNameForPath(volume, MAX_PATH, folder);
+}
+
+// Asked of the final path, so that a link's target decides.
+bool IsOnNtfs(const wchar_t* path) {
+  cWCS finalPath;
+  cWCS root;
+  const wchar_t* found = GetFinalPathByName(finalPath, path);
+  return found && GetPathRootWCS(root, found) && IsFileSystem(root.Text(), L"NTFS");
+}
+
+// Where the next item goes, and which command ids are still granted.
+struct MenuCursor {
+  HMENU menu;
+  UINT position;
+  UINT nextId;
+  UINT lastId;
+};
+
+MENUITEMINFOW ItemRecord(HBITMAP itemBitmap, HBITMAP checkBitmap) {
+  MENUITEMINFOW item{};
+  item.cbSize = sizeof item;
+  item.fMask = MIIM_ID | MIIM_STRING;
+  if (itemBitmap || checkBitmap) SetMenuItemBitmap(item, itemBitmap, checkBitmap);
+  return item;
+}
+
+// Inserts the item at the cursor with the next id, unless no id is left. Its text names `name`
+// when given. The slot records the id's offset once it is used, also when the insertion fails;
+// the position moves only past an item that is there.
+bool InsertItem(CShellExt& object, MenuCursor& cursor, const MenuItemRow& row, HBITMAP itemBitmap,
+                HBITMAP checkBitmap, const wchar_t* name = nullptr) {
+  if (cursor.nextId > cursor.lastId) return false;
+  const std::wstring text = name ? MenuTextNaming(row.textId, name) : MenuText(row.textId);
+  MENUITEMINFOW item = ItemRecord(itemBitmap, checkBitmap);
+  item.wID = cursor.nextId;
+  item.dwTypeData = const_cast<wchar_t*>(text.c_str());
+  object.*row.slot = cursor.nextId++ - object.m_idCmdFirst;
+  if (!InsertMenuItemW(cursor.menu, cursor.position, TRUE, &item)) return false;
+  ++cursor.position;
+  return true;
+}
+
+// The archive program's choice of items: its user's, else its machine's, else the default. A
+// program too old to read them gets the default.
+DWORD ArchiverMenuFlags(bool readsFlags) {
+  if (!readsFlags) return kDefaultArchiverFlags;
+  DWORD flags = RegGetDword(HKEY_CURRENT_USER, kArchiverFlagsKey, kArchiverFlagsValue);
+  if (flags == kNoDword)
+    flags = RegGetDword(HKEY_LOCAL_MACHINE, kArchiverFlagsKey, kArchiverFlagsValue);
+  return flags == kNoDword ? kDefaultArchiverFlags : flags;
+}
+
+// The item that opens the archive submenu, at `position`; the menu takes the popup when it is
+// there.
+bool InsertSubmenu(HMENU menu, UINT position, HMENU popup, HBITMAP item, HBITMAP check) {
+  const std::wstring text = MenuText(IDS_ARCHIVE_SUBMENU);
+  MENUITEMINFOW record = ItemRecord(item, check);
+  record.fMask = (record.fMask & ~MIIM_ID) | MIIM_SUBMENU;
+  record.hSubMenu = popup;
+  record.dwTypeData = const_cast<wchar_t*>(text.c_str());
+  return InsertMenuItemW(menu, position, TRUE, &record) != FALSE;
+}
+
+}  // namespace
+
+bool CShellExt::AnalyzeSelection() {
+  m_medium.Close();
+  if (!m_dataObject) return false;
+  FORMATETC format{CF_HDROP, nullptr, DVASPECT_CONTENT, -1, TYMED_HGLOBAL};
+  STGMEDIUM medium{};
+  if (FAILED(m_dataObject->GetData(&format, &medium))) return false;
+  m_medium.Reset(medium);
+  const HDROP drop = SelectionDrop();
+  if (!drop) return false;
+  const cFileList list(drop);
+  const UINT count = list.GetCount();
+  // A first item that does not fit is not cut to another path: it gets no items at all.
+  if (count == 0 || !list.GetFile(0, m_firstFile, MAX_PATH) || !PathExists(m_firstFile)) {
+    return false;
+  }
+  const bool folder = IsDirectory(m_firstFile);
+  m_plainItem = StrLen(m_firstFile) >= 4;
+  m_mountedContainer[0] = L'\0';
+  m_mountedDrive = folder && g_productLink.GetDriveContainer(m_mountedContainer, m_firstFile);
+  if (m_mountedDrive) m_plainItem = FALSE;
+  m_fileCount = count;
+  m_encryptable = false;
+  // Whether a folder may be encrypted is asked of the registry before the disk: that answer is
+  // the cheaper one, and often no.
+  if (m_plainItem) {
+    if (folder && IsVolumeRoot(m_firstFile)) {
+      m_plainItem = FALSE;
+    } else if (folder && IsFolderEncryptionAllowed() && IsOnNtfs(m_firstFile)) {
+      m_encryptable = true;
+    }
+  }
+  return true;
+}
+
+namespace {
+
+// The items for what the selection is: a right-drag, a mounted drive, ordinary items, or a drive
+// or volume root.
+void AddItems(CShellExt& object, MenuCursor& cursor, bool wiping) {
+  if (object.m_dragDrop) {
+    if (wiping) {
+      InsertItem(object, cursor, kWipeMove, object.m_bmpWipe.Get(), object.m_bmpWipeCheck.Get());
+    }
+  } else if (object.m_mountedDrive) {
+    InsertItem(object, cursor, kDismount, nullptr, nullptr);
+    cWCS folder;
+    if (StripOvfExtension(object.m_mountedContainer, folder)) {
+      InsertItem(object, cursor, kDecryptFolder, nullptr, nullptr);
+    }
+  } else if (object.m_plainItem) {
+    if (wiping) {
+      if (object.m_greyHostDelete) DisableExplorerDelete(cursor.menu);
+      InsertItem(object, cursor, kWipeDelete, object.m_bmpWipe.Get(), object.m_bmpWipeCheck.Get());
+    }
+    if (object.m_archiverFound) {
+      object.AddArchiverMenu(cursor.menu, cursor.position, cursor.nextId, cursor.lastId);
+    }
+    if (object.m_fileCount == 1 && object.m_encryptable) {
+      InsertItem(object, cursor, kEncryptFolder, object.m_bmpProduct.Get(),
+                 object.m_bmpProductCheck.Get());
+    }
+  } else if (wiping) {
+    InsertItem(object, cursor, kWipeFreeSpace, object.m_bmpFreeSpace.Get(),
+               object.m_bmpFreeSpaceCheck.Get());
+  }
+}
+
+}  // namespace
+
+HRESULT CShellExt::QueryContextMenu(HMENU menu, UINT position, UINT idCmdFirst, UINT idCmdLast,
+                                    UINT flags) noexcept {
+  return Guarded([&]() -> HRESULT {
+    ClearCommandSlots();
+    m_idCmdFirst = idCmdFirst;
+    if (!AnalyzeSelection()) return MAKE_HRESULT(SEVERITY_SUCCESS, FACILITY_NULL, 0);
+    const bool wanted = m_dragDrop ? HasDirectoryAttribute(m_dropFolder)
+                                   : (flags & 0x0F) == CMF_NORMAL ||
+                                         ((flags & CMF_EXPLORE) && !(flags & CMF_VERBSONLY));
+    const bool wiping = m_wiperExists && !IsWiperMenuHidden();
+    if (!wanted) return MAKE_HRESULT(SEVERITY_SUCCESS, FACILITY_NULL, 0);
+
+    MenuCursor cursor{menu, position, idCmdFirst, idCmdLast};
+    if (!m_dragDrop && (wiping || m_mountedDrive || m_archiverFound)) {
+      InsertMenuA(menu, cursor.position++, MF_BYPOSITION | MF_SEPARATOR, 0, nullptr);
+    }
+    AddItems(*this, cursor, wiping);
+    const UINT used = cursor.nextId - idCmdFirst;
+    if (!m_dragDrop && used > 0) {
+      InsertMenuA(menu, cursor.position, MF_BYPOSITION | MF_SEPARATOR, 0, nullptr);
+    }
+    return MAKE_HRESULT(SEVERITY_SUCCESS, FACILITY_NULL, used);
+  });
+}
+
+void CShellExt::AddArchiverMenu(HMENU menu, UINT& position, UINT& nextId, UINT lastId) {
+  if (m_fileCount == 1 && EndsWithAny(m_firstFile, kArchiveExtension)) {
+    AddArchiveFileItems(menu, position, nextId, lastId);
+  } else {
+    AddArchiverItems(menu, position, nextId, lastId);
+  }
+}
+
+void CShellExt::AddArchiveFileItems(HMENU menu, UINT& position, UINT& nextId, UINT lastId) {
+  if (!m_archiverFound || !EndsWithAny(m_firstFile, kArchiveExtension) ||
+      !ArchiverVersionsOf(m_archiverExe).selfExtracting) {
+    return;
+  }
+  MenuCursor cursor{menu, position, nextId, lastId};
+  InsertItem(*this, cursor, kMakeSfx, m_bmpArchive.Get(), m_bmpArchiveCheck.Get());
+  InsertItem(*this, cursor, kDecryptHere, m_bmpArchive.Get(), m_bmpArchiveCheck.Get());
+  position = cursor.position;
+  nextId = cursor.nextId;
+}
+
+void CShellExt::AddArchiverItems(HMENU menu, UINT& position, UINT& nextId, UINT lastId) {
+  for (UINT* slot : {&m_idAddTo, &m_idEncryptArchive, &m_idAddToExe, &m_idSend, &m_idMakeSfx,
+                     &m_idDecryptHere}) {
+    *slot = kNoCommand;
+  }
+  const ArchiverVersions& versions = ArchiverVersionsOf(m_archiverExe);
+  const bool single = versions.single && m_fileCount == 1;
+  wchar_t folder[MAX_PATH];
+  wchar_t name[MAX_PATH];
+  SplitPathAt(m_firstFile, folder, name);
+  // A name without room for its new extension goes without one rather than cut.
+  ReplaceExtension(name, kArchiveExtension, nullptr, single);
+
+  const DWORD flags = ArchiverMenuFlags(versions.flags);
+  const bool submenu = (flags & kArchiverSubmenu) && CountBits(flags) > 1;
+  MenuHolder popup(submenu ? CreatePopupMenu() : nullptr);
+  if (submenu && !popup) return;
+  MenuCursor cursor{submenu ? popup.Get() : menu, submenu ? 0u : position, nextId, lastId};
+
+  const HBITMAP item = m_bmpArchive.Get();
+  const HBITMAP check = m_bmpArchiveCheck.Get();
+  if (flags & kArchiverAddItem) {
+    if (InsertItem(*this, cursor, kAddTo, item, check, name) && single) {
+      InsertItem(*this, cursor, kEncryptArchive, item, check);
+    }
+  }
+  if (flags & kArchiverExeItem) {
+    wchar_t executable[MAX_PATH];
+    if (ReplaceExtension(name, kExecutableExtension, executable, false)) {
+      InsertItem(*this, cursor, kAddToExe, item, check, executable);
+    }
+  }
+  if (flags & kArchiverSendItem) InsertItem(*this, cursor, kSend, item, check);
+  nextId = cursor.nextId;
+  if (!submenu) {
+    position = cursor.position;
+    return;
+  }
+  if (cursor.position > 0 && InsertSubmenu(menu, position, popup.Get(), item, check)) {
+    static_cast<void>(popup.Detach());
+    ++position;
+  }
+}
+
+UINT CShellExt::GetHelpStringId(UINT offset) const {
+  for (const MenuItemRow* row : kMenuItems) {
+    if (this->*row->slot == offset) return row->helpId;
+  }
+  return 0;
+}
+
+HRESULT CShellExt::GetCommandString(UINT_PTR offset, UINT type, UINT* /*reserved*/, char* output,
+                                    UINT capacity) noexcept {
+  return Guarded([&] {
+    if (!output || capacity == 0) return S_OK;
+    const UINT id = offset < kNoCommand ? GetHelpStringId(static_cast<UINT>(offset)) : 0;
+    switch (type) {
+      case GCS_HELPTEXTW: {
+        auto* wide = reinterpret_cast<wchar_t*>(output);
+        wide[0] = L'\0';
+        if (id) {
+          LoadResString(g_hInstance, id, wide, static_cast<int>(capacity), Translate::kYes,
+                        CheckPlaceholders::kYes);
+        }
+        break;
+      }
+      case GCS_HELPTEXTA:
+        output[0] = '\0';
+        if (id) LoadStringA(g_hInstance, id, output, static_cast<int>(capacity));
+        break;
+      case GCS_VERBW:
+        reinterpret_cast<wchar_t*>(output)[0] = L'\0';
+        break;
+      case GCS_VERBA:
+        output[0] = '\0';
+        break;
+      default:
+        break;
+    }
+    return S_OK;
+  });
+}
+
+}  // namespace orvelline
