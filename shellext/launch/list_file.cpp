@@ -198,20 +198,29 @@ UINT cFileList::GetCount() const {
 }
 
 bool cFileList::GetFile(UINT index, wchar_t* output, UINT capacity) const {
-  if (!drop || !output || capacity == 0 || index == 0xFFFFFFFF) return false;
-  // No name has no characters: 0 is an index beyond the list. Only the names up to the index
-  // are walked, not the whole list.
-  const UINT length = DragQueryFileW(drop, index, nullptr, 0);
-  if (length == 0) return false;
-  if (length >= capacity) {
-    output[0] = L'\0';
-    SetLastError(ERROR_FILENAME_EXCED_RANGE);
+  if (!output || capacity == 0) return false;
+  // Walked within the list's block, and only up to the index: a damaged list whose names run
+  // past its block, or start outside it, gives no name at all.
+  UINT at = 0;
+  DWORD refusal = ERROR_SUCCESS;
+  bool found = false;
+  ForEachFile([&](std::wstring_view name) {
+    if (at++ < index) return true;
+    found = true;
+    if (name.size() >= capacity) {
+      refusal = ERROR_FILENAME_EXCED_RANGE;
+    } else if (!IsFullPath(name)) {
+      refusal = ERROR_INVALID_NAME;
+    } else {
+      name.copy(output, name.size());
+      output[name.size()] = L'\0';
+    }
     return false;
-  }
-  if (DragQueryFileW(drop, index, output, capacity) != length) return false;
-  if (IsFullPath(std::wstring_view(output, length))) return true;
+  });
+  if (!found) return false;
+  if (refusal == ERROR_SUCCESS) return true;
   output[0] = L'\0';
-  SetLastError(ERROR_INVALID_NAME);
+  SetLastError(refusal);
   return false;
 }
 
@@ -254,15 +263,20 @@ const wchar_t* cFileList::WriteListFile(const wchar_t* firstLine) {
   if (!WriteAll(file.Get(), &kByteOrderMark, sizeof kByteOrderMark)) return nullptr;
   DriveShares shares;
   std::wstring line;
+  // Why a name was refused or its line not written; a list that is itself damaged has no reason
+  // of its own, and the last error still holds what the opening above left there.
+  DWORD refusal = ERROR_INVALID_DATA;
   const auto write = [&](std::wstring_view name) {
-    if (!IsListable(name)) return false;
-    shares.Line(name, line);
-    return WriteLine(file.Get(), line);
+    bool written = IsListable(name);
+    if (written) {
+      shares.Line(name, line);
+      written = WriteLine(file.Get(), line);
+    }
+    if (!written) refusal = GetLastError();
+    return written;
   };
-  if (firstLine && !write(firstLine)) return nullptr;
-  const bool written = ForEachFile(write);
-  if (!written) {
-    if (GetLastError() == ERROR_SUCCESS) SetLastError(ERROR_INVALID_DATA);
+  if ((firstLine && !write(firstLine)) || !ForEachFile(write)) {
+    SetLastError(refusal);
     return nullptr;
   }
   return listPath;

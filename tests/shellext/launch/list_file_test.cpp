@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include <string>
+#include <utility>
 
 #include <gmock/gmock.h>
 
@@ -78,8 +79,9 @@ TEST(ListFile, RefusesANameThatWouldBreakALineOrNameAnotherFile) {
                         Case{{L"C:\\a", longest + L'n'}, nullptr, ERROR_FILENAME_EXCED_RANGE}}) {
     EXPECT_EQ(Written(DropBlock(c.names), c.firstLine), "(none) " + std::to_string(c.error));
   }
-  // A list whose block ends before its last terminator is no list.
-  EXPECT_THAT(Written(DropBlock(DropBlock::Unterminated{})), testing::StartsWith("(none)"));
+  // A list whose block ends before its last terminator is no list, and says so.
+  EXPECT_EQ(Written(DropBlock(DropBlock::Unterminated{})),
+            "(none) " + std::to_string(ERROR_INVALID_DATA));
 }
 
 TEST(ListFile, CountsTheNamesOfWideAndCharLists) {
@@ -108,6 +110,27 @@ TEST(ListFile, GivesNamesOnlyWhole) {
   EXPECT_FALSE(list.GetFile(2, name, MAX_PATH));
   EXPECT_FALSE(list.GetFile(0, name, 4));
   EXPECT_EQ(cFileList(nullptr).GetCount(), 0u);
+}
+
+// Each block is read by itself, before any count of it, as a caller that skips the count would.
+TEST(ListFile, GivesNoNameFromABlockWhoseNamesLieOutsideIt) {
+  const std::string name = Utf16Bytes(L"C:\\a");
+  const std::string header = DropHeader(sizeof(DROPFILES));
+  const std::pair<const char*, std::string> blocks[] = {
+      {"less than a header", header.substr(0, 10)},
+      {"a header alone", header},
+      {"names far beyond the block", DropHeader(0x7FFFFFF0) + name + std::string(4, '\0')},
+      {"names just beyond the block", DropHeader(sizeof(DROPFILES) + 6) + std::string(2, '\0')},
+      {"a name without its terminator", header + name},
+      {"half a character after the name", header + name + '\0'},
+  };
+  for (const auto& [what, bytes] : blocks) {
+    const HGLOBAL block = RawDropBlock(bytes);
+    wchar_t output[MAX_PATH] = L"untouched";
+    EXPECT_FALSE(cFileList(static_cast<HDROP>(block)).GetFile(0, output, MAX_PATH)) << what;
+    EXPECT_STREQ(output, L"untouched") << what;
+    GlobalFree(block);
+  }
 }
 
 TEST(ListFile, WritesPathsOnMappedDrivesAsTheSharesPathsAskingOnceForEachDrive) {
