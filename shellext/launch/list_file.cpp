@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "core/memory/owned.h"
 #include "core/memory/wipe.h"
@@ -122,13 +123,23 @@ class LockedNames {
     wide = header->fWide != FALSE;
     start = block + header->pFiles;
     end = block + size;
-    if (wide) end -= (end - start) % sizeof(wchar_t);
+    if (!wide) return;
+    end -= (end - start) % sizeof(wchar_t);
+    // Wide names behind an odd offset cannot be read in place as characters: they are read from
+    // an aligned copy.
+    if (end > start && reinterpret_cast<uintptr_t>(start) % alignof(wchar_t) != 0) {
+      aligned.resize((end - start) / sizeof(wchar_t));
+      std::memcpy(aligned.data(), start, end - start);
+      start = reinterpret_cast<const BYTE*>(aligned.data());
+      end = reinterpret_cast<const BYTE*>(aligned.data() + aligned.size());
+    }
   }
   LockedNames(const LockedNames&) = delete;
   LockedNames& operator=(const LockedNames&) = delete;
   // Unlocking resets the last error, which must tell why a name was refused.
   ~LockedNames() {
     const LastErrorKeeper keeper;
+    WipeMemory(aligned.data(), aligned.size() * sizeof(wchar_t));
     if (block) GlobalUnlock(memory);
   }
 
@@ -143,6 +154,7 @@ class LockedNames {
   const BYTE* start = nullptr;
   const BYTE* end = nullptr;
   bool wide = false;
+  std::vector<wchar_t> aligned;
 };
 
 // Whether any of the units packed into `word` is zero.

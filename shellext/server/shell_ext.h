@@ -73,6 +73,9 @@ class CShellExt final : public IContextMenu,
                          DWORD* effect) noexcept override;
   STDMETHODIMP DragOver(DWORD keyState, POINTL point, DWORD* effect) noexcept override;
   STDMETHODIMP DragLeave() noexcept override;
+  // Hands the dropped files to the program that adds them to the file that Load named: the main
+  // program for a container, else the archive program. The data object's own failure when it
+  // holds no file list, else S_OK; the effect is a copy only when a program was started.
   STDMETHODIMP Drop(IDataObject* dataObject, DWORD keyState, POINTL point,
                     DWORD* effect) noexcept override;
 

@@ -22,6 +22,8 @@ class DropBlock {
  public:
   explicit DropBlock(const std::vector<std::wstring>& names, DropNames form = DropNames::kWide)
       : block(MakeDropBlock(names, form)) {}
+  // A block of exactly these bytes.
+  explicit DropBlock(const std::string& bytes) : block(RawDropBlock(bytes)) {}
   // A block whose names run to its very end without a terminator.
   struct Unterminated {};
   explicit DropBlock(Unterminated) : block(MakeDropBlock({L"C:\\a"})) {
@@ -125,12 +127,24 @@ TEST(ListFile, GivesNoNameFromABlockWhoseNamesLieOutsideIt) {
       {"half a character after the name", header + name + '\0'},
   };
   for (const auto& [what, bytes] : blocks) {
-    const HGLOBAL block = RawDropBlock(bytes);
+    const DropBlock block(bytes);
     wchar_t output[MAX_PATH] = L"untouched";
-    EXPECT_FALSE(cFileList(static_cast<HDROP>(block)).GetFile(0, output, MAX_PATH)) << what;
+    EXPECT_FALSE(cFileList(block.Get()).GetFile(0, output, MAX_PATH)) << what;
     EXPECT_STREQ(output, L"untouched") << what;
-    GlobalFree(block);
   }
+}
+
+// Nothing keeps a source from placing its names one byte behind the header.
+TEST(ListFile, ReadsWideNamesThatStartAtAnOddOffset) {
+  const std::string end(2, '\0');
+  const DropBlock drop(DropHeader(sizeof(DROPFILES) + 1) + '\0' + Utf16Bytes(L"C:\\a") + end +
+                       Utf16Bytes(L"C:\\b c") + end + end);
+  const cFileList list(drop.Get());
+  EXPECT_EQ(list.GetCount(), 2u);
+  wchar_t name[MAX_PATH] = L"";
+  EXPECT_TRUE(list.GetFile(1, name, MAX_PATH));
+  EXPECT_STREQ(name, L"C:\\b c");
+  EXPECT_THAT(ListLines(Written(drop)), ElementsAre(L"C:\\a", L"C:\\b c"));
 }
 
 TEST(ListFile, WritesPathsOnMappedDrivesAsTheSharesPathsAskingOnceForEachDrive) {
