@@ -90,7 +90,8 @@ class CShellExt final : public IContextMenu,
   UINT GetHelpStringId(UINT offset) const;
 
   // The launchers. Each answers 0 when the program was started and -1 when nothing was started;
-  // RunArchiverFileCommand with `wait` answers the program's exit code.
+  // RunArchiverFileCommand with `wait` answers the program's exit code, or -1 when it could not
+  // start it.
   HRESULT RunProductCommand(const wchar_t* command, HDROP drop, const wchar_t* extra);
   HRESULT RunArchiverCommand(HDROP drop, int mode, const wchar_t* target);
   HRESULT RunArchiverFileCommand(bool wait, const wchar_t* command, const wchar_t* first,
