@@ -155,8 +155,9 @@ HRESULT CShellExt::RunArchiverFileCommand(bool wait, const wchar_t* command, con
   DWORD result = static_cast<DWORD>(kNotStarted);
   const HANDLE process =
       RunProcess(line.Text(), {.wait = wait ? Wait::kBlocking : Wait::kNone, .result = &result});
-  if (wait) return static_cast<HRESULT>(result);
+  // A start that failed leaves its error in the result, which must not pass for an exit code.
   if (process == kRunFailed) return kNotStarted;
+  if (wait) return static_cast<HRESULT>(result);
   if (process) CloseHandle(process);
   return S_OK;
 }

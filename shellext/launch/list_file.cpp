@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "core/memory/owned.h"
 #include "core/memory/wipe.h"
@@ -122,13 +123,23 @@ class LockedNames {
     wide = header->fWide != FALSE;
     start = block + header->pFiles;
     end = block + size;
-    if (wide) end -= (end - start) % sizeof(wchar_t);
+    if (!wide) return;
+    end -= (end - start) % sizeof(wchar_t);
+    // Wide names behind an odd offset cannot be read in place as characters: they are read from
+    // an aligned copy.
+    if (end > start && reinterpret_cast<uintptr_t>(start) % alignof(wchar_t) != 0) {
+      aligned.resize((end - start) / sizeof(wchar_t));
+      std::memcpy(aligned.data(), start, end - start);
+      start = reinterpret_cast<const BYTE*>(aligned.data());
+      end = reinterpret_cast<const BYTE*>(aligned.data() + aligned.size());
+    }
   }
   LockedNames(const LockedNames&) = delete;
   LockedNames& operator=(const LockedNames&) = delete;
   // Unlocking resets the last error, which must tell why a name was refused.
   ~LockedNames() {
     const LastErrorKeeper keeper;
+    WipeMemory(aligned.data(), aligned.size() * sizeof(wchar_t));
     if (block) GlobalUnlock(memory);
   }
 
@@ -143,6 +154,7 @@ class LockedNames {
   const BYTE* start = nullptr;
   const BYTE* end = nullptr;
   bool wide = false;
+  std::vector<wchar_t> aligned;
 };
 
 // Whether any of the units packed into `word` is zero.
@@ -198,20 +210,29 @@ UINT cFileList::GetCount() const {
 }
 
 bool cFileList::GetFile(UINT index, wchar_t* output, UINT capacity) const {
-  if (!drop || !output || capacity == 0 || index == 0xFFFFFFFF) return false;
-  // No name has no characters: 0 is an index beyond the list. Only the names up to the index
-  // are walked, not the whole list.
-  const UINT length = DragQueryFileW(drop, index, nullptr, 0);
-  if (length == 0) return false;
-  if (length >= capacity) {
-    output[0] = L'\0';
-    SetLastError(ERROR_FILENAME_EXCED_RANGE);
+  if (!output || capacity == 0) return false;
+  // Walked within the list's block, and only up to the index: a damaged list whose names run
+  // past its block, or start outside it, gives no name at all.
+  UINT at = 0;
+  DWORD refusal = ERROR_SUCCESS;
+  bool found = false;
+  ForEachFile([&](std::wstring_view name) {
+    if (at++ < index) return true;
+    found = true;
+    if (name.size() >= capacity) {
+      refusal = ERROR_FILENAME_EXCED_RANGE;
+    } else if (!IsFullPath(name)) {
+      refusal = ERROR_INVALID_NAME;
+    } else {
+      name.copy(output, name.size());
+      output[name.size()] = L'\0';
+    }
     return false;
-  }
-  if (DragQueryFileW(drop, index, output, capacity) != length) return false;
-  if (IsFullPath(std::wstring_view(output, length))) return true;
+  });
+  if (!found) return false;
+  if (refusal == ERROR_SUCCESS) return true;
   output[0] = L'\0';
-  SetLastError(ERROR_INVALID_NAME);
+  SetLastError(refusal);
   return false;
 }
 
@@ -254,15 +275,20 @@ const wchar_t* cFileList::WriteListFile(const wchar_t* firstLine) {
   if (!WriteAll(file.Get(), &kByteOrderMark, sizeof kByteOrderMark)) return nullptr;
   DriveShares shares;
   std::wstring line;
+  // Why a name was refused or its line not written; a list that is itself damaged has no reason
+  // of its own, and the last error still holds what the opening above left there.
+  DWORD refusal = ERROR_INVALID_DATA;
   const auto write = [&](std::wstring_view name) {
-    if (!IsListable(name)) return false;
-    shares.Line(name, line);
-    return WriteLine(file.Get(), line);
+    bool written = IsListable(name);
+    if (written) {
+      shares.Line(name, line);
+      written = WriteLine(file.Get(), line);
+    }
+    if (!written) refusal = GetLastError();
+    return written;
   };
-  if (firstLine && !write(firstLine)) return nullptr;
-  const bool written = ForEachFile(write);
-  if (!written) {
-    if (GetLastError() == ERROR_SUCCESS) SetLastError(ERROR_INVALID_DATA);
+  if ((firstLine && !write(firstLine)) || !ForEachFile(write)) {
+    SetLastError(refusal);
     return nullptr;
   }
   return listPath;

@@ -24,9 +24,10 @@ class cFileList {
 
   // The number of names; 0 without a list.
   UINT GetCount() const;
-  // Name `index`, whole, into `output`. False without a list, for an index beyond it, for a
-  // name that would not fit `capacity` characters (ERROR_FILENAME_EXCED_RANGE): a cut path
-  // names another file; and for a name that is no full path (ERROR_INVALID_NAME).
+  // Name `index`, whole, into `output`. False without a list, for an index beyond it or beyond
+  // the list's block, for a name that would not fit `capacity` characters
+  // (ERROR_FILENAME_EXCED_RANGE): a cut path names another file; and for a name that is no full
+  // path (ERROR_INVALID_NAME). Only the names up to the index are walked.
   bool GetFile(UINT index, wchar_t* output, UINT capacity) const;
 
   // Calls `visit(name)` for each name in order, walking the list's block once. False when the

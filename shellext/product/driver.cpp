@@ -1,6 +1,7 @@
 #include "shellext/product/driver.h"
 
 #include <cstring>
+#include <cwchar>
 
 #include "core/memory/owned.h"
 #include "core/text/bounded_text.h"
@@ -43,6 +44,13 @@ bool Send(DrvRequestRecord& request) {
 // A text of the answer counts only when it ends inside its field.
 bool IsTerminated(const wchar_t (&field)[kDriverTextChars]) {
   return StrLenBounded(field, kDriverTextChars) < kDriverTextChars;
+}
+
+// The container of a folder's answer: a path in NT form, ended inside its field. Whatever else
+// stood there, cut behind its fourth character, would name another file.
+bool IsNtContainerPath(const wchar_t (&field)[kDriverTextChars]) {
+  return IsTerminated(field) && std::wmemcmp(field, kNtPrefix, kNtPrefixChars) == 0 &&
+         field[kNtPrefixChars] != L'\0';
 }
 
 }  // namespace
@@ -104,9 +112,7 @@ bool DrvQueryFolder(wchar_t* container, const wchar_t* folder) {
   if (length > 2 && length < kDriverTextChars - 1 && request.mountPoint[length - 1] != L'\\')
     request.mountPoint[length] = L'\\';
 
-  if (!Send(request) || !IsTerminated(request.containerPath) ||
-      StrLenBounded(request.containerPath, kDriverTextChars) < kNtPrefixChars)
-    return false;
+  if (!Send(request) || !IsNtContainerPath(request.containerPath)) return false;
   if (container) {
     StrCopyW(container, request.containerPath + kNtPrefixChars, kDriverTextChars,
              Terminator::kForce);

@@ -32,16 +32,22 @@ struct DrvRequestRecord {
   uint32_t readOnly;
   uint8_t reserved4[164];
 };
+static_assert(sizeof(wchar_t) == 2);
 static_assert(sizeof(DrvRequestRecord) == 1520);
+static_assert(offsetof(DrvRequestRecord, signature) == 0);
 static_assert(offsetof(DrvRequestRecord, status) == 8);
+static_assert(offsetof(DrvRequestRecord, reserved1) == 9);
 static_assert(offsetof(DrvRequestRecord, size) == 12);
+static_assert(offsetof(DrvRequestRecord, reserved2) == 16);
 static_assert(offsetof(DrvRequestRecord, function) == 20);
 static_assert(offsetof(DrvRequestRecord, level) == 24);
 static_assert(offsetof(DrvRequestRecord, param1) == 28);
 static_assert(offsetof(DrvRequestRecord, param2) == 32);
 static_assert(offsetof(DrvRequestRecord, containerPath) == 36);
 static_assert(offsetof(DrvRequestRecord, mountPoint) == 556);
+static_assert(offsetof(DrvRequestRecord, reserved3) == 1076);
 static_assert(offsetof(DrvRequestRecord, readOnly) == 1352);
+static_assert(offsetof(DrvRequestRecord, reserved4) == 1356);
 
 // The record of the driver's value query.
 struct DrvValueRecord {
@@ -52,8 +58,10 @@ struct DrvValueRecord {
   uint8_t reserved2[4];
 };
 static_assert(sizeof(DrvValueRecord) == 20);
+static_assert(offsetof(DrvValueRecord, signature) == 0);
 static_assert(offsetof(DrvValueRecord, status) == 8);
 static_assert(offsetof(DrvValueRecord, value) == 12);
+static_assert(offsetof(DrvValueRecord, reserved2) == 16);
 
 // FILE_DEVICE_DISK, METHOD_IN_DIRECT, FILE_ANY_ACCESS, with the driver's function numbers.
 inline constexpr DWORD kDriverValueCode =
@@ -85,7 +93,9 @@ void InitDriverDevicePath();
 bool DrvIoControl(void* record, DWORD size, DWORD code);
 
 // Whether `folder` is the root or mount folder of a mounted virtual drive. On success `container`
-// (260 characters, may be null) receives the DOS path of the drive's container file.
+// (260 characters, may be null) receives the DOS path of the drive's container file. A folder
+// whose path does not fit the record is not asked about, and an answer whose container is not
+// an NT path ("\??\" and more) ended inside its field counts as no.
 bool DrvQueryFolder(wchar_t* container, const wchar_t* folder);
 
 // Whether the container file `container` is mounted. On success `mountPoint` (260 characters,

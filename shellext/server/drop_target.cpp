@@ -3,6 +3,7 @@
 #include "core/text/bounded_text.h"
 #include "shellext/launch/command_line.h"
 #include "shellext/launch/launchers.h"
+#include "shellext/launch/list_file.h"
 #include "shellext/menu/context_menu.h"
 #include "shellext/server/boundary.h"
 #include "shellext/server/shell_ext.h"
@@ -72,13 +73,14 @@ HRESULT CShellExt::Drop(IDataObject* dataObject, DWORD /*keyState*/, POINTL /*po
     if (asked != S_OK) return asked;
     const MediumHolder medium(received);
     if (received.tymed != TYMED_HGLOBAL) return S_OK;
-    if (allowed == DROPEFFECT_NONE) return S_OK;
+    const auto drop = static_cast<HDROP>(received.hGlobal);
+    // A list of no names, or one that never ends inside its block, has nothing to add.
+    if (allowed == DROPEFFECT_NONE || cFileList(drop).GetCount() == 0) return S_OK;
     if (m_dropTargetTooLong || !m_firstFile[0]) {
       ShowStartError(m_dropTargetTooLong ? ERROR_FILENAME_EXCED_RANGE : ERROR_INVALID_NAME,
                      m_firstFile);
       return S_OK;
     }
-    const auto drop = static_cast<HDROP>(received.hGlobal);
     const HRESULT started = EndsWithAny(m_firstFile, kContainerExtension)
                                 ? RunProductCommand(kAddCommand, drop, m_firstFile)
                                 : RunArchiverCommand(drop, kArchiverAdd, m_firstFile);

@@ -68,6 +68,9 @@ class CShellExt final : public IContextMenu,
                          DWORD* effect) noexcept override;
   STDMETHODIMP DragOver(DWORD keyState, POINTL point, DWORD* effect) noexcept override;
   STDMETHODIMP DragLeave() noexcept override;
+  // Hands the dropped files to the program that adds them to the file that Load named: the main
+  // program for a container, else the archive program. The data object's own failure when it
+  // holds no file list, else S_OK; the effect is a copy only when a program was started.
   STDMETHODIMP Drop(IDataObject* dataObject, DWORD keyState, POINTL point,
                     DWORD* effect) noexcept override;
 
@@ -82,7 +85,8 @@ class CShellExt final : public IContextMenu,
   UINT GetHelpStringId(UINT offset) const;
 
   // The launchers. Each answers 0 when the program was started and -1 when nothing was started;
-  // RunArchiverFileCommand with `wait` answers the program's exit code.
+  // RunArchiverFileCommand with `wait` answers the program's exit code, or -1 when it could not
+  // start it.
   HRESULT RunProductCommand(const wchar_t* command, HDROP drop, const wchar_t* extra);
   HRESULT RunArchiverCommand(HDROP drop, int mode, const wchar_t* target);
   HRESULT RunArchiverFileCommand(bool wait, const wchar_t* command, const wchar_t* first,

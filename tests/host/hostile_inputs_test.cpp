@@ -5,7 +5,6 @@
 
 #include <shlobj.h>
 
-#include <cstring>
 #include <string>
 #include <vector>
 
@@ -122,21 +121,6 @@ TEST_F(HostileInputs, ARegistryOfWrongTypesAndBadLengthsLeavesTheHostAlive) {
   }
 }
 
-// A drop list's block exactly as given, its size that of the bytes.
-HGLOBAL RawBlock(const std::string& bytes) {
-  HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE, bytes.size());
-  if (!bytes.empty()) std::memcpy(GlobalLock(block), bytes.data(), bytes.size());
-  GlobalUnlock(block);
-  return block;
-}
-
-std::string Header(DWORD namesAt, bool wide) {
-  DROPFILES header{};
-  header.pFiles = namesAt;
-  header.fWide = wide;
-  return std::string(reinterpret_cast<const char*>(&header), sizeof header);
-}
-
 TEST_F(HostileInputs, DamagedDropListsLeaveTheHostAliveAndStartNothing) {
   Install();
   const std::wstring file = scratch.File(L"a.txt");
@@ -149,18 +133,19 @@ TEST_F(HostileInputs, DamagedDropListsLeaveTheHostAliveAndStartNothing) {
   };
   for (const Case& c : {
            Case{"no block at all", std::string()},
-           Case{"less than a header", Header(after, true).substr(0, 10)},
-           Case{"a header alone", Header(after, true)},
-           Case{"names inside the header", Header(4, true) + name + end + end},
-           Case{"names beyond the block", Header(0x7FFFFFF0, true) + name + end + end},
-           Case{"no empty name at the end", Header(after, true) + name + end},
-           Case{"no terminator at all", Header(after, true) + name},
-           Case{"half a character at the end", Header(after, true) + name + end + '\0'},
-           Case{"wide names read as narrow", Header(after, false) + name + end + end},
-           Case{"an empty name first", Header(after, true) + end + name + end + end},
+           Case{"less than a header", DropHeader(after).substr(0, 10)},
+           Case{"a header alone", DropHeader(after)},
+           Case{"names inside the header", DropHeader(4) + name + end + end},
+           Case{"names beyond the block", DropHeader(0x7FFFFFF0) + name + end + end},
+           Case{"no empty name at the end", DropHeader(after) + name + end},
+           Case{"no terminator at all", DropHeader(after) + name},
+           Case{"half a character at the end", DropHeader(after) + name + end + '\0'},
+           Case{"wide names read as narrow",
+                DropHeader(after, DropNames::kChar) + name + end + end},
+           Case{"an empty name first", DropHeader(after) + end + name + end + end},
        }) {
     SCOPED_TRACE(c.what);
-    UseEverything(BlockDropObject(RawBlock(c.bytes)).Get());
+    UseEverything(BlockDropObject(RawDropBlock(c.bytes)).Get());
     EXPECT_THAT(mainProgram->Runs(), IsEmpty());
     EXPECT_THAT(archiver->Runs(), IsEmpty());
   }
@@ -172,7 +157,7 @@ TEST_F(HostileInputs, ADropListRunningToTheEndOfItsMemoryIsNotReadBeyondIt) {
   // The block as a list that lies at the end of readable memory and never ends: whoever reads
   // one character past it crashes the test.
   FencedBuffer fence;
-  const std::string bytes = Header(sizeof(DROPFILES), true) + Utf16Bytes(file);
+  const std::string bytes = DropHeader(sizeof(DROPFILES)) + Utf16Bytes(file);
   const auto placed = fence.Place(bytes);
   UseEverything(BlockDropObject(placed.data(), BlockOwner::kCaller).Get());
   EXPECT_THAT(mainProgram->Runs(), IsEmpty());

@@ -69,11 +69,23 @@ class DropDataObject final : public IDataObject {
 
 }  // namespace
 
+std::string DropHeader(DWORD namesAt, DropNames form) {
+  DROPFILES header{};
+  header.pFiles = namesAt;
+  header.fWide = form == DropNames::kWide;
+  return std::string(reinterpret_cast<const char*>(&header), sizeof header);
+}
+
+HGLOBAL RawDropBlock(const std::string& bytes) {
+  HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE, bytes.size());
+  Require(block != nullptr, "GlobalAlloc");
+  if (!bytes.empty()) std::memcpy(GlobalLock(block), bytes.data(), bytes.size());
+  GlobalUnlock(block);
+  return block;
+}
+
 HGLOBAL MakeDropBlock(const std::vector<std::wstring>& names, DropNames form) {
-  std::string bytes(sizeof(DROPFILES), '\0');
-  auto* header = reinterpret_cast<DROPFILES*>(bytes.data());
-  header->pFiles = sizeof(DROPFILES);
-  header->fWide = form == DropNames::kWide;
+  std::string bytes = DropHeader(sizeof(DROPFILES), form);
   for (const std::wstring& name : names) {
     if (form == DropNames::kWide) {
       bytes += Utf16Bytes(name);
@@ -84,11 +96,7 @@ HGLOBAL MakeDropBlock(const std::vector<std::wstring>& names, DropNames form) {
     }
   }
   bytes.append(form == DropNames::kWide ? 2 : 1, '\0');
-  HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE, bytes.size());
-  Require(block != nullptr, "GlobalAlloc");
-  std::memcpy(GlobalLock(block), bytes.data(), bytes.size());
-  GlobalUnlock(block);
-  return block;
+  return RawDropBlock(bytes);
 }
 
 ComHolder<IDataObject> FileDropObject(const std::vector<std::wstring>& names, DropNames form) {

@@ -18,6 +18,10 @@ enum class DropNames : bool { kWide, kChar };
 // The block of a drop list (DROPFILES and the names) exactly as given: names may hold anything.
 // The caller owns it (GlobalFree).
 HGLOBAL MakeDropBlock(const std::vector<std::wstring>& names, DropNames form = DropNames::kWide);
+// The DROPFILES header of a drop list whose names start `namesAt` bytes into the block.
+std::string DropHeader(DWORD namesAt, DropNames form = DropNames::kWide);
+// A block of exactly these bytes, whatever they hold; the caller owns it (GlobalFree).
+HGLOBAL RawDropBlock(const std::string& bytes);
 
 // A data object that answers CF_HDROP with a copy of the list, and nothing else. Without names
 // it holds no file list at all.

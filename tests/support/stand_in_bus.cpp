@@ -144,7 +144,7 @@ void StandInBus::SetMounts(const std::vector<BusMount>& mounts) {
   table.mountCount = static_cast<bus::u32>(mounts.size());
   for (size_t i = 0; i < mounts.size(); ++i) {
     PutText(table.mounts[i].mountPoint, mounts[i].mountPoint);
-    PutText(table.mounts[i].containerPath, L"\\??\\" + mounts[i].containerPath);
+    PutText(table.mounts[i].containerPath, mounts[i].ntPrefix + mounts[i].containerPath);
     table.mounts[i].readOnly = mounts[i].readOnly;
   }
   Send();

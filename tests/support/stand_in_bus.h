@@ -20,6 +20,8 @@ struct BusMount {
   // field without a terminator.
   std::wstring containerPath;
   bool readOnly = false;
+  // What the device puts before the container's DOS path: a driver that lies leaves it out.
+  std::wstring ntPrefix = L"\\??\\";
 };
 
 class StandInBus {

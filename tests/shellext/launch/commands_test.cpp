@@ -6,7 +6,9 @@
 
 #include <gmock/gmock.h>
 
+#include "core/text/bounded_text.h"
 #include "shellext/launch/launchers.h"
+#include "shellext/server/shell_ext.h"
 #include "tests/shellext/installed_family.h"
 #include "tests/support/elevation_prompt.h"
 #include "tests/support/import_patch.h"
@@ -278,6 +280,24 @@ TEST_F(Commands, RunNothingForAStringVerb) {
   info.lpVerb = "delete";
   EXPECT_EQ(built.object->InvokeCommand(&info), -1);
   EXPECT_THAT(wiper->Runs(), IsEmpty());
+}
+
+TEST(ArchiverFileCommand, AnswersTheExitCodeAfterAWaitAndNotStartedForAProgramThatIsMissing) {
+  const ScratchFolder scratch;
+  const FamilyProgram program(L"Pelloquin.exe", scratch.Path(L"Apps\\Pelloquin.exe"));
+  program.SetExitCode(5);
+  const std::wstring archive = scratch.File(L"a b.plq");
+  const ComHolder<CShellExt> extension(new CShellExt);
+  extension->AddRef();
+  StrCopyW(extension->m_archiverExe, program.Path().c_str(), MAX_PATH, Terminator::kForce);
+  EXPECT_EQ(extension->RunArchiverFileCommand(true, L"Decrypt", archive.c_str(), nullptr), 5);
+  EXPECT_THAT(program.Runs().at(0).arguments, ElementsAre(L"Decrypt", archive));
+  // Missing, it would leave ERROR_FILE_NOT_FOUND where the exit code goes.
+  StrCopyW(extension->m_archiverExe, scratch.Path(L"none.exe").c_str(), MAX_PATH,
+           Terminator::kForce);
+  for (const bool wait : {true, false}) {
+    EXPECT_EQ(extension->RunArchiverFileCommand(wait, L"Decrypt", archive.c_str(), nullptr), -1);
+  }
 }
 
 TEST(RunProgram, WaitsForTheProgramsExitCodeWithEachArgumentWhole) {

@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include <string>
+#include <utility>
 
 #include <gmock/gmock.h>
 
@@ -21,6 +22,8 @@ class DropBlock {
  public:
   explicit DropBlock(const std::vector<std::wstring>& names, DropNames form = DropNames::kWide)
       : block(MakeDropBlock(names, form)) {}
+  // A block of exactly these bytes.
+  explicit DropBlock(const std::string& bytes) : block(RawDropBlock(bytes)) {}
   // A block whose names run to its very end without a terminator.
   struct Unterminated {};
   explicit DropBlock(Unterminated) : block(MakeDropBlock({L"C:\\a"})) {
@@ -78,8 +81,9 @@ TEST(ListFile, RefusesANameThatWouldBreakALineOrNameAnotherFile) {
                         Case{{L"C:\\a", longest + L'n'}, nullptr, ERROR_FILENAME_EXCED_RANGE}}) {
     EXPECT_EQ(Written(DropBlock(c.names), c.firstLine), "(none) " + std::to_string(c.error));
   }
-  // A list whose block ends before its last terminator is no list.
-  EXPECT_THAT(Written(DropBlock(DropBlock::Unterminated{})), testing::StartsWith("(none)"));
+  // A list whose block ends before its last terminator is no list, and says so.
+  EXPECT_EQ(Written(DropBlock(DropBlock::Unterminated{})),
+            "(none) " + std::to_string(ERROR_INVALID_DATA));
 }
 
 TEST(ListFile, CountsTheNamesOfWideAndCharLists) {
@@ -108,6 +112,39 @@ TEST(ListFile, GivesNamesOnlyWhole) {
   EXPECT_FALSE(list.GetFile(2, name, MAX_PATH));
   EXPECT_FALSE(list.GetFile(0, name, 4));
   EXPECT_EQ(cFileList(nullptr).GetCount(), 0u);
+}
+
+// Each block is read by itself, before any count of it, as a caller that skips the count would.
+TEST(ListFile, GivesNoNameFromABlockWhoseNamesLieOutsideIt) {
+  const std::string name = Utf16Bytes(L"C:\\a");
+  const std::string header = DropHeader(sizeof(DROPFILES));
+  const std::pair<const char*, std::string> blocks[] = {
+      {"less than a header", header.substr(0, 10)},
+      {"a header alone", header},
+      {"names far beyond the block", DropHeader(0x7FFFFFF0) + name + std::string(4, '\0')},
+      {"names just beyond the block", DropHeader(sizeof(DROPFILES) + 6) + std::string(2, '\0')},
+      {"a name without its terminator", header + name},
+      {"half a character after the name", header + name + '\0'},
+  };
+  for (const auto& [what, bytes] : blocks) {
+    const DropBlock block(bytes);
+    wchar_t output[MAX_PATH] = L"untouched";
+    EXPECT_FALSE(cFileList(block.Get()).GetFile(0, output, MAX_PATH)) << what;
+    EXPECT_STREQ(output, L"untouched") << what;
+  }
+}
+
+// Nothing keeps a source from placing its names one byte behind the header.
+TEST(ListFile, ReadsWideNamesThatStartAtAnOddOffset) {
+  const std::string end(2, '\0');
+  const DropBlock drop(DropHeader(sizeof(DROPFILES) + 1) + '\0' + Utf16Bytes(L"C:\\a") + end +
+                       Utf16Bytes(L"C:\\b c") + end + end);
+  const cFileList list(drop.Get());
+  EXPECT_EQ(list.GetCount(), 2u);
+  wchar_t name[MAX_PATH] = L"";
+  EXPECT_TRUE(list.GetFile(1, name, MAX_PATH));
+  EXPECT_STREQ(name, L"C:\\b c");
+  EXPECT_THAT(ListLines(Written(drop)), ElementsAre(L"C:\\a", L"C:\\b c"));
 }
 
 TEST(ListFile, WritesPathsOnMappedDrivesAsTheSharesPathsAskingOnceForEachDrive) {

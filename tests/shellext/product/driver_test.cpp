@@ -4,6 +4,7 @@
 
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include <gmock/gmock.h>
 
@@ -11,6 +12,7 @@
 #include "shellext/product/product_link.h"
 #include "shellext/server/shell_ext.h"
 #include "tests/support/import_patch.h"
+#include "tests/support/resource_gauge.h"
 #include "tests/support/scratch.h"
 #include "tests/support/stand_in_bus.h"
 
@@ -209,6 +211,54 @@ TEST_F(DriverInterface, RefusesAnAnswerWhoseTextIsNotTerminatedInItsField) {
   EXPECT_STREQ(text, kUntouched);
   EXPECT_TRUE(readOnly);
   EXPECT_EQ(bus.Requests(), 2u);
+}
+
+TEST_F(DriverInterface, RefusesAFoldersContainerThatIsNoNtPath) {
+  const std::wstring folder = scratch.Folder(L"mnt");
+  struct Case {
+    const wchar_t* prefix;
+    const wchar_t* container;
+    bool answered;
+  };
+  for (const Case& c :
+       {Case{L"\\??\\", L"C:\\c\\box.qoc", true}, Case{L"", L"C:\\c\\box.qoc", false},
+        Case{L"\\\\?\\", L"C:\\c\\box.qoc", false}, Case{L"\\??\\", L"", false},
+        Case{L"", L"\\??", false}}) {
+    bus.SetMounts({{folder + L'\\', c.container, false, c.prefix}});
+    wchar_t container[MAX_PATH] = L"untouched";
+    EXPECT_EQ(DrvQueryFolder(container, folder.c_str()), c.answered) << ToUtf8(c.prefix);
+    EXPECT_STREQ(container, c.answered ? c.container : kUntouched);
+    EXPECT_EQ(bus.Requests(), 1u);
+  }
+}
+
+// Every request opens the device anew, and no outcome leaves it open.
+TEST_F(DriverInterface, ClosesTheDeviceWhateverTheAnswer) {
+  const std::wstring folder = scratch.Folder(L"mnt");
+  const auto ask = [&] {
+    wchar_t text[MAX_PATH];
+    uint32_t value = 0;
+    DrvQueryFolder(text, folder.c_str());
+    DrvQueryMountPoint(text, L"C:\\c\\one.qoc", nullptr);
+    DrvQueryMountPoint(text, L"C:\\c\\none.qoc", nullptr);
+    DrvQueryValue(&value);
+    DrvRequest0();
+  };
+  const std::vector<BusMount> answers[] = {
+      {{folder + L'\\', L"C:\\c\\one.qoc"}, {L"X:\\", L"C:\\c\\one.qoc"}},
+      {{folder + L'\\', std::wstring(300, L'c')}, {std::wstring(300, L'm'), L"C:\\c\\one.qoc"}},
+  };
+  ask();
+  const long before = MeasureUse().handles;
+  for (const auto& mounts : answers) {
+    bus.SetMounts(mounts);
+    for (const bus::Reply reply : {bus::Reply::kNormal, bus::Reply::kWithoutSignature}) {
+      bus.SetReply(reply);
+      for (int i = 0; i < 10; ++i) ask();
+    }
+  }
+  EXPECT_EQ(bus.Requests(), 10u * 5u);
+  EXPECT_EQ(MeasureUse().handles, before);
 }
 
 TEST_F(DriverInterface, FillsAndReportsTheOtherFunctionsAndTheValueQuery) {

@@ -3,10 +3,12 @@
 #include <shlobj.h>
 
 #include <string>
+#include <utility>
 
 #include <gmock/gmock.h>
 
 #include "tests/shellext/installed_family.h"
+#include "tests/support/import_patch.h"
 #include "tests/support/message_boxes.h"
 
 namespace orvelline {
@@ -93,6 +95,43 @@ TEST_F(DropTarget, StartsNothingAndAnswersNoEffectWhenItCannotAdd) {
   EXPECT_THAT(boxes.Texts(), ElementsAre(StartsWith(L"Error 206 in starting process"),
                                          StartsWith(L"Error 123 in starting process")));
   EXPECT_THAT(archiver->Runs(), IsEmpty());
+}
+
+// Neither program is asked to add nothing: a list without names, or one that never ends inside
+// its block, starts no process and shows no box.
+TEST_F(DropTarget, StartsNothingForAListThatNamesNoFile) {
+  Install();
+  const std::wstring a = scratch.File(L"a.txt");
+  const std::wstring container = scratch.File(L"safe.qoc");
+  const std::wstring archive = scratch.File(L"box.plq");
+  int starts = 0;
+  const auto count = PATCH_IMPORT(Module().Handle(), CreateProcessW, [&](auto... arguments) {
+    ++starts;
+    return REAL(CreateProcessW)(arguments...);
+  });
+  MessageBoxes boxes;
+  const std::string end(2, '\0');
+  const std::pair<const char*, std::string> lists[] = {
+      {"no names", DropHeader(sizeof(DROPFILES)) + end},
+      {"an empty name first", DropHeader(sizeof(DROPFILES)) + end + Utf16Bytes(a) + end + end},
+      {"no end inside the block", DropHeader(sizeof(DROPFILES)) + Utf16Bytes(a)},
+  };
+  for (const auto& [what, bytes] : lists) {
+    for (const std::wstring& target : {container, archive}) {
+      DWORD effect = DROPEFFECT_COPY;
+      EXPECT_EQ(DropOnto(target, BlockDropObject(RawDropBlock(bytes)).Get(), &effect), S_OK);
+      EXPECT_EQ(effect, static_cast<DWORD>(DROPEFFECT_NONE)) << what;
+    }
+  }
+  EXPECT_EQ(starts, 0);
+  EXPECT_THAT(boxes.Texts(), IsEmpty());
+
+  // The same patch sees a drop that does start.
+  DWORD effect = DROPEFFECT_COPY;
+  EXPECT_EQ(DropOnto(archive, FileDropObject({a}).Get(), &effect), S_OK);
+  EXPECT_EQ(starts, 1);
+  EXPECT_THAT(archiver->WaitForRuns(1)[0].arguments,
+              ElementsAre(L"Add", archive, StartsWith(L"@*")));
 }
 
 TEST_F(DropTarget, KeepsNothingButTheTargetsName) {
