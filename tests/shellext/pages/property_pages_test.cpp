@@ -252,7 +252,20 @@ TEST_F(PropertyPages, SayWhenTheContainerGivesNoHeaderAndAskNothingMore) {
     const std::wstring container = scratch.Path(name);
     if (!bytes.empty()) PutFile(container, bytes);
     const MessageBoxes boxes;
+    // While the box waits for the user, the container is the user's again: nothing holds it open.
+    bool heldDuringBox = false;
+    const auto box = PATCH_IMPORT(
+        Module().Handle(), MessageBoxW,
+        [&](HWND owner, const wchar_t* text, const wchar_t* title, UINT style) {
+          const HANDLE alone = CreateFileW(container.c_str(), GENERIC_READ, 0, nullptr,
+                                           OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+          heldDuringBox =
+              alone == INVALID_HANDLE_VALUE && GetLastError() == ERROR_SHARING_VIOLATION;
+          if (alone != INVALID_HANDLE_VALUE) CloseHandle(alone);
+          return REAL(MessageBoxW)(owner, text, title, style);
+        });
     PageSheet sheet(Extension({container}).Get());
+    EXPECT_FALSE(heldDuringBox) << ToUtf8(name);
     ASSERT_EQ(sheet.Added(), 1u);
     EXPECT_EQ(sheet.Text(IDC_PATH), container);
     EXPECT_EQ(sheet.Text(IDC_DESCRIPTION), L"");
