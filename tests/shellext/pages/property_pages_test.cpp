@@ -389,24 +389,8 @@ TEST_F(PropertyPages, HandTheSheetTheWholePageRecord) {
 
 class ArchivePage : public PropertyPages {
  protected:
-  std::vector<std::pair<std::wstring, std::wstring>> Rows(PageSheet& sheet) {
-    const HWND list = GetDlgItem(sheet.Page(), IDC_PROPERTIES);
-    std::vector<std::pair<std::wstring, std::wstring>> rows;
-    const int count = static_cast<int>(SendMessageW(list, LVM_GETITEMCOUNT, 0, 0));
-    for (int i = 0; i < count; ++i) {
-      std::pair<std::wstring, std::wstring> row;
-      for (int column = 0; column < 2; ++column) {
-        wchar_t text[600] = {};
-        LVITEMW item{};
-        item.iSubItem = column;
-        item.pszText = text;
-        item.cchTextMax = 600;
-        SendMessageW(list, LVM_GETITEMTEXTW, i, reinterpret_cast<LPARAM>(&item));
-        (column ? row.second : row.first) = text;
-      }
-      rows.push_back(row);
-    }
-    return rows;
+  static std::vector<std::pair<std::wstring, std::wstring>> Rows(PageSheet& sheet) {
+    return sheet.Rows(IDC_PROPERTIES);
   }
 };
 
