@@ -62,6 +62,56 @@ bool IsBlankOnly(const wchar_t* text) {
   return true;
 }
 
+// The bytes from `offset` on, `size` of them at most, and never past the header's end.
+std::span<const uint8_t> HeaderPart(std::span<const uint8_t> header, size_t offset,
+                                    size_t size = kContainerHeaderSize) {
+  return header.subspan(offset, std::min(size, kContainerHeaderSize - offset));
+}
+
+void ReadDescriptionAndIds(const ContainerHeaderRecord& header, std::span<const uint8_t> bytes,
+                           ContainerHeaderInfo& info) {
+  const auto description = HeaderPart(bytes, offsetof(ContainerHeaderRecord, description));
+  switch (info.layout) {
+    case HeaderLayout::kWide:
+      CopyWideText(description, info.description);
+      info.algorithmId = header.wideAlgorithmId;
+      info.keyGeneratorId = header.wideKeyGeneratorId;
+      break;
+    case HeaderLayout::kReEncrypted:
+      break;
+    case HeaderLayout::kAnsi:
+      info.algorithmId = header.ansiAlgorithmId;
+      info.keyGeneratorId = header.ansiKeyGeneratorId;
+      [[fallthrough]];
+    case HeaderLayout::kOther:
+      CopyAnsiText(description, info.description);
+      break;
+  }
+}
+
+// The computer that has full access; the page shows it for an invalid header too.
+void ReadOwner(std::span<const uint8_t> bytes, ContainerHeaderInfo& info) {
+  switch (info.layout) {
+    case HeaderLayout::kWide:
+      CopyWideText(HeaderPart(bytes, offsetof(ContainerHeaderRecord, wideOwner),
+                              sizeof ContainerHeaderRecord::wideOwner),
+                   info.owner);
+      break;
+    case HeaderLayout::kReEncrypted:
+      StrCopyW(info.owner, kReEncryptedOwner, static_cast<int>(std::size(info.owner)),
+               Terminator::kForce);
+      break;
+    case HeaderLayout::kAnsi:
+    case HeaderLayout::kOther:
+      CopyAnsiText(HeaderPart(bytes, offsetof(ContainerHeaderRecord, ansiOwner),
+                              sizeof ContainerHeaderRecord::ansiOwner),
+                   info.owner);
+      break;
+  }
+  // Trailing blanks of a real name stay: the name is compared as stored.
+  if (IsBlankOnly(info.owner)) info.owner[0] = 0;
+}
+
 }  // namespace
 
 bool IsKeyGenIdHeader(const ContainerHeaderRecord& header) {
@@ -79,48 +129,8 @@ bool ReadContainerHeader(std::span<const uint8_t> bytes, ContainerHeaderInfo& in
   result.layout = LayoutOf(header);
   result.valid = std::string_view(header.signature, sizeof header.signature) == kHeaderSignature ||
                  result.layout == HeaderLayout::kWide;
-
-  const auto at = [&](size_t offset, size_t size = kContainerHeaderSize) {
-    return bytes.subspan(offset, std::min(size, kContainerHeaderSize - offset));
-  };
-  if (result.valid) {
-    switch (result.layout) {
-      case HeaderLayout::kWide:
-        CopyWideText(at(offsetof(ContainerHeaderRecord, description)), result.description);
-        result.algorithmId = header.wideAlgorithmId;
-        result.keyGeneratorId = header.wideKeyGeneratorId;
-        break;
-      case HeaderLayout::kReEncrypted:
-        break;
-      case HeaderLayout::kAnsi:
-        result.algorithmId = header.ansiAlgorithmId;
-        result.keyGeneratorId = header.ansiKeyGeneratorId;
-        [[fallthrough]];
-      case HeaderLayout::kOther:
-        CopyAnsiText(at(offsetof(ContainerHeaderRecord, description)), result.description);
-        break;
-    }
-  }
-
-  if (header.ownerMarker == kOwnerPresent) {
-    switch (result.layout) {
-      case HeaderLayout::kWide:
-        CopyWideText(at(offsetof(ContainerHeaderRecord, wideOwner), sizeof header.wideOwner),
-                     result.owner);
-        break;
-      case HeaderLayout::kReEncrypted:
-        StrCopyW(result.owner, kReEncryptedOwner, std::size(result.owner), Terminator::kForce);
-        break;
-      case HeaderLayout::kAnsi:
-      case HeaderLayout::kOther:
-        CopyAnsiText(at(offsetof(ContainerHeaderRecord, ansiOwner), sizeof header.ansiOwner),
-                     result.owner);
-        break;
-    }
-    // Trailing blanks of a real name stay: the name is compared as stored.
-    if (IsBlankOnly(result.owner)) result.owner[0] = 0;
-  }
-
+  if (result.valid) ReadDescriptionAndIds(header, bytes, result);
+  if (header.ownerMarker == kOwnerPresent) ReadOwner(bytes, result);
   info = result;
   return true;
 }

@@ -37,6 +37,7 @@ struct ContainerHeaderRecord {
 #pragma pack(pop)
 
 static_assert(sizeof(ContainerHeaderRecord) == kContainerHeaderSize);
+static_assert(offsetof(ContainerHeaderRecord, ownerMarker) == 0);
 static_assert(offsetof(ContainerHeaderRecord, signature) == 3);
 static_assert(offsetof(ContainerHeaderRecord, wideOwner) == 15);
 static_assert(offsetof(ContainerHeaderRecord, tag) == 43);

@@ -33,27 +33,23 @@ void SetText(HWND page, int id, const wchar_t* text) {
   if (const HWND control = GetDlgItem(page, id)) SetWindowTextW(control, text);
 }
 
-void ShowFileError(HWND page, const wchar_t* container, UINT captionId) {
-  wchar_t caption[MAX_PATH];
-  ShowMessageBox(page, container, ResText(captionId, caption), MB_ICONERROR);
-}
-
-// False, after the message box, when the file does not give a whole header.
-bool ReadHeaderBytes(HWND page, const wchar_t* container, uint8_t (&header)[kContainerHeaderSize]) {
+// The header's bytes, or the string that names why the file gives none. The file is closed
+// before anything is shown about it.
+UINT ReadHeaderBytes(const wchar_t* container, uint8_t (&header)[kContainerHeaderSize]) {
   const HandleHolder file(CreateFileLong(container, GENERIC_READ,
                                          FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
                                          FILE_ATTRIBUTE_NORMAL, nullptr));
-  if (!file) {
-    ShowFileError(page, container, IDS_FILE_OPEN_ERROR);
-    return false;
-  }
+  if (!file) return IDS_FILE_OPEN_ERROR;
   DWORD read = 0;
   if (!ReadFile(file.Get(), header, kContainerHeaderSize, &read, nullptr) ||
-      read != kContainerHeaderSize) {
-    ShowFileError(page, container, IDS_FILE_READ_ERROR);
-    return false;
-  }
-  return true;
+      read != kContainerHeaderSize)
+    return IDS_FILE_READ_ERROR;
+  return 0;
+}
+
+void ShowFileError(HWND page, const wchar_t* container, UINT captionId) {
+  wchar_t caption[MAX_PATH];
+  ShowMessageBox(page, container, ResText(captionId, caption), MB_ICONERROR);
 }
 
 void ShowHeaderFields(HWND page, const ContainerHeaderInfo& info) {
@@ -131,7 +127,10 @@ void ShowContainerInfo(HWND page, const wchar_t* container) {
   SetText(page, IDC_PATH, container);
 
   uint8_t header[kContainerHeaderSize] = {};
-  if (!ReadHeaderBytes(page, container, header)) return;
+  if (const UINT error = ReadHeaderBytes(container, header)) {
+    ShowFileError(page, container, error);
+    return;
+  }
   ContainerHeaderInfo info;
   ReadContainerHeader(header, info);
   ShowHeaderFields(page, info);

@@ -19,43 +19,49 @@ namespace {
 
 constexpr wchar_t kNoProgram[] = L"Empty";
 
-// The steps of both pages' procedures; `change` serves the container page's button.
+// `change` marks the container page, which has the "&Change..." button.
+void OnCommand(HWND page, WPARAM wParam, bool change) {
+  const auto* block = PageBlock<ContainerPageData>(page);
+  if (change && block && LOWORD(wParam) == IDC_CHANGE) {
+    // The main program has ended when this returns; the page shows what it changed.
+    if (RunProgram(true, block->program, kPropertyCommand, block->container) != kNotStarted)
+      ShowContainerInfo(page, block->container);
+  } else if (change && LOWORD(wParam) == IDC_AUTO_MOUNT) {
+    UpdateDriveCombo(page, nullptr);
+  }
+  MarkPageChanged(page);
+}
+
+// Only a dialog with the auto-mount check box has a setting to apply. The container page takes
+// the drive from its list, the drive page its own drive.
+void OnApply(HWND page, bool change) {
+  const auto* block = PageBlock<ContainerPageData>(page);
+  if (!block || !GetDlgItem(page, IDC_AUTO_MOUNT)) return;
+  const bool on = IsDlgButtonChecked(page, IDC_AUTO_MOUNT) == BST_CHECKED;
+  if (change) {
+    wchar_t drive[MAX_PATH] = {};
+    GetDlgItemTextW(page, IDC_DRIVE_LIST, drive, MAX_PATH);
+    g_productLink.SetAutoMount(block->container, drive, on);
+  } else {
+    g_productLink.SetAutoMount(block->container, block->drive, on);
+  }
+}
+
 INT_PTR HandlePageMessage(HWND page, UINT message, WPARAM wParam, LPARAM lParam, bool change) {
   switch (message) {
-    case WM_INITDIALOG: {
+    case WM_INITDIALOG:
       TranslatePropertyPage(page);
       if (const auto* block = KeepPageBlock<ContainerPageData>(page, lParam))
         ShowContainerInfo(page, block->container);
       return TRUE;
-    }
-    case WM_COMMAND: {
-      const auto* block = PageBlock<ContainerPageData>(page);
-      if (change && block && LOWORD(wParam) == IDC_CHANGE) {
-        // The main program has ended when this returns; the page shows what it changed.
-        if (RunProgram(true, block->program, kPropertyCommand, block->container) != kNotStarted)
-          ShowContainerInfo(page, block->container);
-      } else if (change && LOWORD(wParam) == IDC_AUTO_MOUNT) {
-        UpdateDriveCombo(page, nullptr);
-      }
-      MarkPageChanged(page);
+    case WM_COMMAND:
+      OnCommand(page, wParam, change);
       return TRUE;
-    }
-    case WM_NOTIFY: {
-      const auto* header = reinterpret_cast<const NMHDR*>(lParam);
-      const auto* block = PageBlock<ContainerPageData>(page);
-      if (header && header->code == static_cast<UINT>(PSN_APPLY) && block &&
-          GetDlgItem(page, IDC_AUTO_MOUNT)) {
-        const bool on = IsDlgButtonChecked(page, IDC_AUTO_MOUNT) == BST_CHECKED;
-        if (change) {
-          wchar_t drive[MAX_PATH] = {};
-          GetDlgItemTextW(page, IDC_DRIVE_LIST, drive, MAX_PATH);
-          g_productLink.SetAutoMount(block->container, drive, on);
-        } else {
-          g_productLink.SetAutoMount(block->container, block->drive, on);
-        }
-      }
+    case WM_NOTIFY:
+      if (const auto* header = reinterpret_cast<const NMHDR*>(lParam);
+          header && header->code == static_cast<UINT>(PSN_APPLY))
+        OnApply(page, change);
       return TRUE;
-    }
     case WM_DESTROY:
       ForgetPageBlock(page);
       return TRUE;

@@ -1,5 +1,6 @@
 #include "shellext/pages/property_page.h"
 
+#include <cstddef>
 #include <cstdlib>
 
 #include "core/binding/activation_context.h"
@@ -11,6 +12,18 @@ namespace orvelline {
 namespace {
 
 constexpr int kPageTitleChars = 80;
+
+// The page record of the current common controls: the platform's headers end it at the
+// activation context, before the header bitmap, which these pages leave empty. On both 64-bit
+// targets the whole record is 104 bytes.
+struct PageRecord {
+  PROPSHEETPAGEW page;
+  HBITMAP headerBitmap;
+};
+static_assert(offsetof(PROPSHEETPAGEW, pcRefParent) == 64);
+static_assert(offsetof(PROPSHEETPAGEW, hActCtx) == 88);
+static_assert(offsetof(PageRecord, headerBitmap) == 96);
+static_assert(sizeof(PageRecord) == 104);
 
 // The module reaches the common controls at run time only, and first under its own manifest, so
 // that the pages get version 6.
@@ -39,8 +52,9 @@ bool AddPropertyPage(LPFNSVADDPROPSHEETPAGE addPage, LPARAM lParam, const PageRe
                     CheckPlaceholders::kNo) <= 0)
     title[0] = 0;
 
-  PROPSHEETPAGEW page{};
-  page.dwSize = sizeof page;
+  PageRecord record{};
+  PROPSHEETPAGEW& page = record.page;
+  page.dwSize = sizeof record;
   page.dwFlags = PSP_USETITLE | PSP_USEREFPARENT | PSP_USECALLBACK;
   page.hInstance = g_hInstance;
   page.pszTemplate = MAKEINTRESOURCEW(recipe.dialogId);

@@ -168,5 +168,51 @@ TEST_F(FailedAllocations, GiveAPageOrNoneButNeverAWrongOne) {
   EXPECT_GT(pages, 0);
 }
 
+TEST_F(FailedAllocations, GiveAnArchivePageItsRowsOrFewerButNeverAWrongOneAndLeaveNoFile) {
+  Install();
+  using Rows = std::vector<std::pair<std::wstring, std::wstring>>;
+  const Rows full = {{L"Files", L"3"}, {L"Size", L"12 KB"}};
+  const std::wstring archive = scratch.File(L"a.plq");
+  wchar_t temp[MAX_PATH] = {};
+  const DWORD tempLength = GetTempPathW(MAX_PATH, temp);
+  const std::wstring tempFolder(temp, tempLength > 0 ? tempLength - 1 : 0);
+  // The archive program's answer files, which each page deletes whatever fails.
+  const auto answers = [&] {
+    std::vector<std::wstring> names;
+    for (const std::wstring& name : NamesIn(tempFolder)) {
+      if (name.starts_with(L"shai")) names.push_back(name);
+    }
+    return names;
+  };
+  const std::vector<std::wstring> answersBefore = answers();
+  int complete = 0;
+  int fewer = 0;
+  for (const std::string& reply :
+       {"\xFF\xFE" + Utf16Bytes(L"Files\r\n3\r\nSize\r\n12 KB\r\n"), std::string("Files\0"
+                                                                                 "3\0"
+                                                                                 "Size\0"
+                                                                                 "12 KB\0",
+                                                                                 19)}) {
+    archiver->SetReply(reply);
+    archiver->SetExitCode(1);
+    const int failures = EachFailing([&] {
+      Rows rows;
+      if (!LookAtSheet(archive, [&](PageSheet& sheet) { rows = sheet.Rows(IDC_PROPERTIES); }))
+        return;
+      // Rows and values may be missing, never changed.
+      ASSERT_LE(rows.size(), full.size());
+      for (size_t i = 0; i < rows.size(); ++i) {
+        EXPECT_EQ(rows[i].first, full[i].first);
+        if (!rows[i].second.empty()) EXPECT_EQ(rows[i].second, full[i].second);
+      }
+      ++(rows == full ? complete : fewer);
+    });
+    EXPECT_GT(failures, 0);
+  }
+  EXPECT_GT(complete, 0);
+  EXPECT_GT(fewer, 0);
+  EXPECT_EQ(answers(), answersBefore);
+}
+
 }  // namespace
 }  // namespace orvelline

@@ -4,6 +4,7 @@
 
 #include <windows.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -43,15 +44,23 @@ class HostRun : public InstalledFamily {
     return built;
   }
 
-  // A sheet for the one item `name`, its page shown and the sheet closed again. The text of the
-  // page's path field; empty without a page, or without an object to ask for one.
-  std::wstring Sheet(const std::wstring& name, int pathControl) {
+  // A sheet for the one item `name`, its page shown, `look` run on it, and the sheet closed
+  // again. False, without a look, when there is no page or no object to ask for one.
+  bool LookAtSheet(const std::wstring& name, const std::function<void(PageSheet&)>& look) {
     auto object = Module().Create<IShellExtInit>();
-    if (!object) return {};
+    if (!object) return false;
     object->Initialize(nullptr, FileDropObject({name}).Get(), nullptr);
     PageSheet sheet(As<IShellPropSheetExt>(object.Get()).Get());
-    if (sheet.Added() != 1) return {};
-    return sheet.Text(pathControl);
+    if (sheet.Added() != 1) return false;
+    look(sheet);
+    return true;
+  }
+
+  // The text of the page's path field; empty without a page.
+  std::wstring Sheet(const std::wstring& name, int pathControl) {
+    std::wstring text;
+    LookAtSheet(name, [&](PageSheet& sheet) { text = sheet.Text(pathControl); });
+    return text;
   }
 
   static ResourceUse Measure() { return MeasureUse(); }

@@ -10,6 +10,7 @@
 
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/binding/common_controls.h"
@@ -65,6 +66,26 @@ class PageSheet {
     return reinterpret_cast<HWND>(SendMessageW(sheet, PSM_INDEXTOHWND, index, 0));
   }
   std::wstring Text(int control) { return TextOf(GetDlgItem(Page(), control)); }
+  // The first two columns of each row of the page's list view `control`.
+  std::vector<std::pair<std::wstring, std::wstring>> Rows(int control) {
+    const HWND list = GetDlgItem(Page(), control);
+    std::vector<std::pair<std::wstring, std::wstring>> rows;
+    const int count = static_cast<int>(SendMessageW(list, LVM_GETITEMCOUNT, 0, 0));
+    for (int i = 0; i < count; ++i) {
+      std::pair<std::wstring, std::wstring> row;
+      for (int column = 0; column < 2; ++column) {
+        wchar_t text[600] = {};
+        LVITEMW item{};
+        item.iSubItem = column;
+        item.pszText = text;
+        item.cchTextMax = 600;
+        SendMessageW(list, LVM_GETITEMTEXTW, i, reinterpret_cast<LPARAM>(&item));
+        (column ? row.second : row.first) = text;
+      }
+      rows.push_back(row);
+    }
+    return rows;
+  }
   std::wstring Title() {
     TCITEMW item{};
     wchar_t text[100] = {};

@@ -252,7 +252,20 @@ TEST_F(PropertyPages, SayWhenTheContainerGivesNoHeaderAndAskNothingMore) {
     const std::wstring container = scratch.Path(name);
     if (!bytes.empty()) PutFile(container, bytes);
     const MessageBoxes boxes;
+    // While the box waits for the user, the container is the user's again: nothing holds it open.
+    bool heldDuringBox = false;
+    const auto box = PATCH_IMPORT(
+        Module().Handle(), MessageBoxW,
+        [&](HWND owner, const wchar_t* text, const wchar_t* title, UINT style) {
+          const HANDLE alone = CreateFileW(container.c_str(), GENERIC_READ, 0, nullptr,
+                                           OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+          heldDuringBox =
+              alone == INVALID_HANDLE_VALUE && GetLastError() == ERROR_SHARING_VIOLATION;
+          if (alone != INVALID_HANDLE_VALUE) CloseHandle(alone);
+          return REAL(MessageBoxW)(owner, text, title, style);
+        });
     PageSheet sheet(Extension({container}).Get());
+    EXPECT_FALSE(heldDuringBox) << ToUtf8(name);
     ASSERT_EQ(sheet.Added(), 1u);
     EXPECT_EQ(sheet.Text(IDC_PATH), container);
     EXPECT_EQ(sheet.Text(IDC_DESCRIPTION), L"");
@@ -324,26 +337,60 @@ TEST_F(PropertyPages, FreeTheirDataOnceWhateverTheSheetDoesWithThem) {
   }
 }
 
+// The page records that the sheet hands to its pages as they open: the common controls' copy of
+// what the extension gave them.
+class OpenedPageRecords {
+ public:
+  OpenedPageRecords()
+      : hook(SetWindowsHookExW(WH_CALLWNDPROC, Watch, nullptr, GetCurrentThreadId())) {
+    Require(hook != nullptr, "a hook on the page windows");
+    records = &seen;
+  }
+  OpenedPageRecords(const OpenedPageRecords&) = delete;
+  OpenedPageRecords& operator=(const OpenedPageRecords&) = delete;
+  ~OpenedPageRecords() {
+    UnhookWindowsHookEx(hook);
+    records = nullptr;
+  }
+  const std::vector<PROPSHEETPAGEW>& Seen() const { return seen; }
+
+ private:
+  static LRESULT CALLBACK Watch(int code, WPARAM wParam, LPARAM lParam) {
+    const auto* message = reinterpret_cast<const CWPSTRUCT*>(lParam);
+    if (code == HC_ACTION && records && message->message == WM_INITDIALOG && message->lParam &&
+        (GetWindowLongW(message->hwnd, GWL_STYLE) & WS_CHILD))
+      records->push_back(*reinterpret_cast<const PROPSHEETPAGEW*>(message->lParam));
+    return CallNextHookEx(nullptr, code, wParam, lParam);
+  }
+
+  static inline std::vector<PROPSHEETPAGEW>* records = nullptr;
+  HHOOK hook;
+  std::vector<PROPSHEETPAGEW> seen;
+};
+
+// The record names the module's object count as its reference parent; Wine's common controls
+// leave that count alone, so only the record itself can be looked at here.
+TEST_F(PropertyPages, HandTheSheetTheWholePageRecord) {
+  Install();
+  for (const std::wstring& name :
+       {scratch.File(L"box.qoc", Header{}.Bytes()), scratch.File(L"a.plq")}) {
+    const OpenedPageRecords opened;
+    PageSheet sheet(Extension({name}).Get());
+    ASSERT_NE(sheet.Page(), nullptr);
+    ASSERT_EQ(opened.Seen().size(), 1u) << ToUtf8(name);
+    const PROPSHEETPAGEW& record = opened.Seen()[0];
+    EXPECT_EQ(record.dwSize, 104u) << ToUtf8(name);
+    EXPECT_EQ(record.dwFlags & (PSP_USETITLE | PSP_USEREFPARENT),
+              static_cast<DWORD>(PSP_USETITLE | PSP_USEREFPARENT));
+    EXPECT_EQ(record.hInstance, Module().Handle());
+    EXPECT_NE(record.pcRefParent, nullptr);
+  }
+}
+
 class ArchivePage : public PropertyPages {
  protected:
-  std::vector<std::pair<std::wstring, std::wstring>> Rows(PageSheet& sheet) {
-    const HWND list = GetDlgItem(sheet.Page(), IDC_PROPERTIES);
-    std::vector<std::pair<std::wstring, std::wstring>> rows;
-    const int count = static_cast<int>(SendMessageW(list, LVM_GETITEMCOUNT, 0, 0));
-    for (int i = 0; i < count; ++i) {
-      std::pair<std::wstring, std::wstring> row;
-      for (int column = 0; column < 2; ++column) {
-        wchar_t text[600] = {};
-        LVITEMW item{};
-        item.iSubItem = column;
-        item.pszText = text;
-        item.cchTextMax = 600;
-        SendMessageW(list, LVM_GETITEMTEXTW, i, reinterpret_cast<LPARAM>(&item));
-        (column ? row.second : row.first) = text;
-      }
-      rows.push_back(row);
-    }
-    return rows;
+  static std::vector<std::pair<std::wstring, std::wstring>> Rows(PageSheet& sheet) {
+    return sheet.Rows(IDC_PROPERTIES);
   }
 };
 

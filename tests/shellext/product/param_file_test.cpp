@@ -37,6 +37,15 @@ TEST_F(AutoMountExchange, AsksForTheContainerAndReadsTheStateAndTheDrive) {
     std::wstring drive;  // what the drive out holds afterwards
   };
   const std::string bigDrive(522, 'x');
+  // The answer is deleted as soon as it is read, so the end of the exchange has nothing left to
+  // delete, and must not leave a deletion at the next restart for a name that another file may
+  // take by then.
+  std::vector<std::wstring> scheduled;
+  const auto later = PATCH_IMPORT(ThisProgram(), MoveFileExW,
+                                  [&](const wchar_t* name, const wchar_t* target, DWORD flags) {
+                                    scheduled.emplace_back(name);
+                                    return REAL(MoveFileExW)(name, target, flags);
+                                  });
   for (const Case& c : {
            Case{{"1", ParamText(L"K:\\")}, true, true, L"K:\\"},
            Case{{" +1", ParamText(L"K:")}, true, true, L"K:"},
@@ -66,6 +75,7 @@ TEST_F(AutoMountExchange, AsksForTheContainerAndReadsTheStateAndTheDrive) {
     EXPECT_FALSE(IsOnDisk(run.arguments[1]));
   }
   EXPECT_THAT(NamesIn(temp), IsEmpty());
+  EXPECT_THAT(scheduled, IsEmpty());
 }
 
 TEST_F(AutoMountExchange, AProgramThatCannotStartAnswersFalseAndLeavesNoFile) {
