@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <string_view>
+#include <unordered_set>
 
 #include "core/binding/dll.h"
 #include "core/memory/owned.h"
@@ -297,14 +298,24 @@ int ForEachWindowWithTitlePrefix(const wchar_t* prefix, WindowCallback callback,
   const int size = static_cast<int>(wanted.size()) + 20;
   cWCS title(size);
   int found = 0;
-  for (HWND window = FindWindowExA(nullptr, nullptr, className, nullptr); window;
-       window = FindWindowExA(nullptr, window, className, nullptr)) {
-    // Only what this read gave counts: a window that went away meanwhile leaves the buffer as the
-    // one before it filled it.
-    const int read = WindowGetText(window, title.Data(), size - 1);
-    if (!std::wstring_view(title.Data(), std::max(read, 0)).starts_with(wanted)) continue;
-    ++found;
-    if (callback && !callback(window, context)) return -1;
+  // The next window is found from the one that the walk stands on. When that one goes away, or
+  // moves to the bottom, while others open and close, the walk ends before windows that were
+  // still to come. A pass that met a window new to it is therefore followed by another, which
+  // passes over the windows met before.
+  std::unordered_set<HWND> met;
+  for (bool metNew = true; metNew;) {
+    metNew = false;
+    for (HWND window = FindWindowExA(nullptr, nullptr, className, nullptr); window;
+         window = FindWindowExA(nullptr, window, className, nullptr)) {
+      if (!met.insert(window).second) continue;
+      metNew = true;
+      // Only what this read gave counts: a window that went away meanwhile leaves the buffer as
+      // the one before it filled it.
+      const int read = WindowGetText(window, title.Data(), size - 1);
+      if (!std::wstring_view(title.Data(), std::max(read, 0)).starts_with(wanted)) continue;
+      ++found;
+      if (callback && !callback(window, context)) return -1;
+    }
   }
   return found;
 }

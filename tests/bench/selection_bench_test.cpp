@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <gmock/gmock.h>
@@ -28,6 +29,18 @@ double BestSeconds(int runs, const std::function<void()>& work) {
     work();
     best = std::min(
         best, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+  }
+  return best;
+}
+
+// The best of a few runs of each of two pieces of work that take turns, so that a change in the
+// machine's load while they run weighs on both alike.
+std::pair<double, double> BestSecondsInTurns(int runs, const std::function<void()>& first,
+                                             const std::function<void()>& second) {
+  std::pair<double, double> best{1e9, 1e9};
+  for (int i = 0; i < runs; ++i) {
+    best.first = std::min(best.first, BestSeconds(1, first));
+    best.second = std::min(best.second, BestSeconds(1, second));
   }
   return best;
 }
@@ -57,8 +70,7 @@ TEST_F(SelectionCost, ARightClickReadsOnlyTheFirstNameAndTheCount) {
     };
   };
   menuFor(one.Get())();
-  const double oneItem = BestSeconds(7, menuFor(one.Get()));
-  const double manyItems = BestSeconds(7, menuFor(many.Get()));
+  const auto [oneItem, manyItems] = BestSecondsInTurns(7, menuFor(one.Get()), menuFor(many.Get()));
   std::printf("right-click: %.6f s for one item, %.6f s for 10,000\n", oneItem, manyItems);
   EXPECT_LE(manyItems, 1.5 * oneItem)
       << oneItem << " s for one item, " << manyItems << " s for 10,000";
@@ -178,8 +190,7 @@ TEST_F(SelectionCost, ARightClickCostsLittleBeyondTheWindowsCallsItNeeds) {
       }
     };
     bare();
-    const double extension = BestSeconds(7, clicks);
-    const double calls = BestSeconds(7, bare);
+    const auto [extension, calls] = BestSecondsInTurns(15, clicks, bare);
     std::printf("right-click on a %s (%u items): %.6f s, its Windows calls alone %.6f s: %.3f\n",
                 folder ? "folder" : "file", used, extension / kClicks, calls / kClicks,
                 extension / calls);

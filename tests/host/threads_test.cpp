@@ -35,7 +35,14 @@ class Threads : public HostRun {
 
   // Runs `round(thread, index)` for each round on every thread, all starting together so that
   // the module's first uses and the language's loading race. The rounds that answered false.
+  //
+  // Wine 8 can lose a menu that one thread makes while another destroys a window: the menu
+  // takes the slot of the window's handle as soon as the server frees it, and the destroying
+  // thread then empties that slot in the process's own table, after which every call on the
+  // menu fails. Each thread's menu is therefore made here, before any page exists, and
+  // RightClick empties it for every round.
   int WrongRounds(int rounds, const std::function<bool(int, int)>& round) {
+    for (MenuHolder& menu : menus) menu.Reset(CreatePopupMenu());
     std::atomic<int> wrong = 0;
     std::atomic<int> ready = 0;
     std::vector<std::thread> threads;
@@ -53,7 +60,18 @@ class Threads : public HostRun {
     return wrong;
   }
 
+  // A right-click on thread `t`'s file into that thread's menu: the menu's texts.
+  std::vector<std::wstring> RightClick(int t, const std::wstring& file) {
+    const HMENU menu = menus[t].Get();
+    while (GetMenuItemCount(menu) > 0) DeleteMenu(menu, 0, MF_BYPOSITION);
+    const auto object = Module().Create<IContextMenu>();
+    As<IShellExtInit>(object.Get())->Initialize(nullptr, FileDropObject({file}).Get(), nullptr);
+    object->QueryContextMenu(menu, 0, kFirstId, 0x7FFF, CMF_NORMAL);
+    return MenuTexts(menu);
+  }
+
   ScratchKey users{HKEY_CURRENT_USER, L"SOFTWARE\\Quarne"};
+  MenuHolder menus[kThreads];
 };
 
 TEST_F(Threads, EightBuildMenusAtOnceInTheLoadedLanguage) {
@@ -65,7 +83,7 @@ TEST_F(Threads, EightBuildMenusAtOnceInTheLoadedLanguage) {
   }
   EXPECT_EQ(WrongRounds(200,
                         [&](int t, int) {
-                          return RightClick({files[t]}) ==
+                          return RightClick(t, files[t]) ==
                                  std::vector<std::wstring>{
                                      L"-", L"&Supprimer en effacant",
                                      L"&Ajouter a file" + std::to_wstring(t) + L".plq",
@@ -87,7 +105,7 @@ TEST_F(Threads, EightBuildMenusAndOpenPagesAtOnceInTheLoadedLanguage) {
   EXPECT_EQ(WrongRounds(40,
                         [&](int t, int) {
                           const bool menuRight =
-                              RightClick({files[t]}) ==
+                              RightClick(t, files[t]) ==
                               std::vector<std::wstring>{
                                   L"-", L"&Supprimer en effacant",
                                   L"&Ajouter a file" + std::to_wstring(t) + L".plq",

@@ -272,6 +272,24 @@ TEST(TopLevelWindows, AreFoundByTheStartOfTheirTitle) {
   for (HWND window : windows) DestroyWindow(window);
 }
 
+bool DestroyIt(HWND window, void* calls) {
+  ++*static_cast<int*>(calls);
+  return DestroyWindow(window);
+}
+
+// Windows of other programs come and go while the walk runs. One that goes while the walk stands
+// on it has no next window any more, and the windows after it are still found.
+TEST(TopLevelWindows, AWindowThatGoesDuringTheWalkDoesNotEndIt) {
+  const std::wstring prefix = L"Going-" + std::to_wstring(GetCurrentProcessId());
+  for (const wchar_t* name : {L" one", L" two", L" three"}) {
+    CreateWindowExW(0, L"STATIC", (prefix + name).c_str(), WS_OVERLAPPED, 0, 0, 10, 10, nullptr,
+                    nullptr, nullptr, nullptr);
+  }
+  int calls = 0;
+  EXPECT_EQ(ForEachWindowWithTitlePrefix(prefix.c_str(), DestroyIt, &calls, "Static"), 3);
+  EXPECT_EQ(calls, 3);
+}
+
 // A window can go away between being found and being read; its title is then not the one that
 // the window before it had.
 TEST(TopLevelWindows, AWindowWhoseTitleCannotBeReadDoesNotMatch) {
