@@ -301,9 +301,12 @@ int ForEachWindowWithTitlePrefix(const wchar_t* prefix, WindowCallback callback,
   // The next window is found from the one that the walk stands on. When that one goes away, or
   // moves to the bottom, while others open and close, the walk ends before windows that were
   // still to come. A pass that met a window new to it is therefore followed by another, which
-  // passes over the windows met before.
+  // passes over the windows met before. Programs that never stop opening windows cannot keep the
+  // walk going for ever: it makes a few passes at most.
+  constexpr int kMostPasses = 8;
   std::unordered_set<HWND> met;
-  for (bool metNew = true; metNew;) {
+  bool metNew = true;
+  for (int pass = 0; metNew && pass < kMostPasses; ++pass) {
     metNew = false;
     for (HWND window = FindWindowExA(nullptr, nullptr, className, nullptr); window;
          window = FindWindowExA(nullptr, window, className, nullptr)) {
