@@ -176,7 +176,13 @@ TEST_F(ProductDiscovery, SearchesAgainUntilItFindsAClassAndThenKeepsIt) {
 TEST_F(ProductDiscovery, NoThreadSeesTheMainProgramsPathHalfWritten) {
   const ScratchKey product(HKEY_LOCAL_MACHINE, kProductKey, KEY_WOW64_32KEY);
   product.Create(L"7.0");
-  const std::wstring folder = scratch.Path(L"O" + std::wstring(90, L'o'));
+  // As long a folder as leaves the uninstall entry's command within MAX_PATH: it names the
+  // folder twice, and the scratch folder's name is longer or shorter with the process and the
+  // time.
+  constexpr size_t kCommandAroundFolders = sizeof "\"" "\\uninstall.exe\" " "\\install.log" - 1;
+  const size_t longest = (MAX_PATH - 1 - kCommandAroundFolders) / 2;
+  const std::wstring folder =
+      scratch.Path(L"O" + std::wstring(longest - scratch.Path().size() - 2, L'o'));
   const UninstallEntry entry(L"Orvelline", folder);
   const std::wstring exe = Exe(folder + L"\\Orvelline.exe");
   for (int round = 0; round < 5; ++round) {
