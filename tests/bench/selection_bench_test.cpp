@@ -1,5 +1,5 @@
 // How the cost of a right-click and of a list file grows with the selection. Each figure is the
-// best of a few runs, and only ratios within one run are compared.
+// best of a few runs or the median of several ratios, and only ratios within one run are compared.
 #include <windows.h>
 
 #include <shlobj.h>
@@ -9,7 +9,6 @@
 #include <cstdio>
 #include <functional>
 #include <string>
-#include <utility>
 #include <vector>
 
 #include <gmock/gmock.h>
@@ -22,27 +21,32 @@
 namespace orvelline {
 namespace {
 
+double Seconds(const std::function<void()>& work) {
+  const auto start = std::chrono::steady_clock::now();
+  work();
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
 double BestSeconds(int runs, const std::function<void()>& work) {
   double best = 1e9;
-  for (int i = 0; i < runs; ++i) {
-    const auto start = std::chrono::steady_clock::now();
-    work();
-    best = std::min(
-        best, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
-  }
+  for (int i = 0; i < runs; ++i) best = std::min(best, Seconds(work));
   return best;
 }
 
-// The best of a few runs of each of two pieces of work that take turns, so that a change in the
-// machine's load while they run weighs on both alike.
-std::pair<double, double> BestSecondsInTurns(int runs, const std::function<void()>& first,
-                                             const std::function<void()>& second) {
-  std::pair<double, double> best{1e9, 1e9};
-  for (int i = 0; i < runs; ++i) {
-    best.first = std::min(best.first, BestSeconds(1, first));
-    best.second = std::min(best.second, BestSeconds(1, second));
+// The median, over `pairs` pairs of runs, of the time of `work` against that of `reference`. The
+// two runs of a pair follow each other, first one and then the other first in turn, so that both
+// feel the same load of a shared machine; a best of each, taken one after the other, does not.
+double MedianRatio(int pairs, const std::function<void()>& work,
+                   const std::function<void()>& reference) {
+  std::vector<double> ratios;
+  for (int i = 0; i < pairs; ++i) {
+    const bool workFirst = i % 2 == 0;
+    const double first = Seconds(workFirst ? work : reference);
+    const double second = Seconds(workFirst ? reference : work);
+    ratios.push_back(workFirst ? first / second : second / first);
   }
-  return best;
+  std::ranges::nth_element(ratios, ratios.begin() + pairs / 2);
+  return ratios[pairs / 2];
 }
 
 std::vector<std::wstring> Names(const std::wstring& first, size_t count) {
@@ -70,7 +74,8 @@ TEST_F(SelectionCost, ARightClickReadsOnlyTheFirstNameAndTheCount) {
     };
   };
   menuFor(one.Get())();
-  const auto [oneItem, manyItems] = BestSecondsInTurns(7, menuFor(one.Get()), menuFor(many.Get()));
+  const double oneItem = BestSeconds(7, menuFor(one.Get()));
+  const double manyItems = BestSeconds(7, menuFor(many.Get()));
   std::printf("right-click: %.6f s for one item, %.6f s for 10,000\n", oneItem, manyItems);
   EXPECT_LE(manyItems, 1.5 * oneItem)
       << oneItem << " s for one item, " << manyItems << " s for 10,000";
@@ -190,12 +195,10 @@ TEST_F(SelectionCost, ARightClickCostsLittleBeyondTheWindowsCallsItNeeds) {
       }
     };
     bare();
-    const auto [extension, calls] = BestSecondsInTurns(15, clicks, bare);
-    std::printf("right-click on a %s (%u items): %.6f s, its Windows calls alone %.6f s: %.3f\n",
-                folder ? "folder" : "file", used, extension / kClicks, calls / kClicks,
-                extension / calls);
-    EXPECT_LE(extension, 1.25 * calls)
-        << (folder ? "folder: " : "file: ") << extension << " s against " << calls << " s";
+    const double ratio = MedianRatio(15, clicks, bare);
+    std::printf("right-click on a %s (%u items) against its Windows calls alone: %.3f\n",
+                folder ? "folder" : "file", used, ratio);
+    EXPECT_LE(ratio, 1.25) << (folder ? "folder" : "file");
   }
 }
 

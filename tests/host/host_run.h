@@ -73,14 +73,15 @@ class HostRun : public InstalledFamily {
                               L"Software\\Wine\\AppDefaults\\host_tests.exe\\X11 Driver"};
 };
 
-// What Wine may keep in its own caches of the heap between two measurements. The ARM64 Wine's
-// process heap was seen to grow by about 27 bytes a right-click while the module's own blocks
-// balanced exactly; a leak of the module's shows on x64 as well, where the allowance is small.
-#if defined(__aarch64__)
-inline constexpr int64_t kHeapSlack = int64_t{128} * 1024;
-#else
-inline constexpr int64_t kHeapSlack = int64_t{16} * 1024;
-#endif
+// What Wine may keep in its own caches of the heap between two measurements. A heap with pools
+// (see resource_gauge.cpp) may also open one more pool of a size whose live blocks reach a new
+// height, up to 31 blocks of 1,008 bytes: 200 loads and unloads were seen to open one of 384-byte
+// blocks (12 KB), 2,000 right-clicks and 200 sheets none.
+inline int64_t HeapSlack() {
+  constexpr int64_t kCaches = int64_t{16} * 1024;
+  constexpr int64_t kLargestPool = 31 * 1008 + 24;
+  return HeapPoolsSmallBlocks() ? kCaches + kLargestPool : kCaches;
+}
 
 // Holds two measurements to the same counts, and the heap to the slack.
 inline void ExpectSameUse(const ResourceUse& before, const ResourceUse& after) {
@@ -89,7 +90,7 @@ inline void ExpectSameUse(const ResourceUse& before, const ResourceUse& after) {
       << after.Describe() << " after " << before.Describe();
   EXPECT_EQ(after.userObjects, before.userObjects)
       << after.Describe() << " after " << before.Describe();
-  EXPECT_LE(after.heapBytes - before.heapBytes, kHeapSlack)
+  EXPECT_LE(after.heapBytes - before.heapBytes, HeapSlack())
       << after.Describe() << " after " << before.Describe();
 }
 

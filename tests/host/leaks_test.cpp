@@ -51,7 +51,10 @@ TEST_F(Leaks, TheGaugeSeesWhatTheModuleFailsToGiveBack) {
   EXPECT_EQ(after.handles - before.handles, keys);
   EXPECT_EQ(after.gdiObjects - before.gdiObjects, objects);
   EXPECT_EQ(after.userObjects - before.userObjects, 3);
-  EXPECT_GE(after.heapBytes - before.heapBytes, static_cast<int64_t>(bytes));
+  // Where the heap has pools, the first blocks of a size go into the free slots of a pool that
+  // was counted already: 8 KB of the 900 KB planted here.
+  const int64_t unseen = HeapPoolsSmallBlocks() ? HeapSlack() : 0;
+  EXPECT_GE(after.heapBytes - before.heapBytes, static_cast<int64_t>(bytes) - unseen);
   EXPECT_EQ(Measure().userObjects, before.userObjects);
 }
 

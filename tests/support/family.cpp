@@ -103,6 +103,16 @@ std::vector<ProgramRun> FamilyProgram::WaitForRuns(size_t count, DWORD timeoutMs
   }
 }
 
+void FamilyProgram::Remove(DWORD timeoutMs) const {
+  const ULONGLONG deadline = GetTickCount64() + timeoutMs;
+  while (!DeleteFileW(path.c_str()) && GetLastError() != ERROR_FILE_NOT_FOUND) {
+    if (GetTickCount64() > deadline)
+      throw std::runtime_error("the program's file could not be deleted: " +
+                               std::to_string(GetLastError()));
+    Sleep(20);
+  }
+}
+
 UninstallEntry::UninstallEntry(const std::wstring& program, const std::wstring& folder)
     : UninstallEntry(program, L"\"" + folder + L"\\uninstall.exe\" " + folder + L"\\install.log",
                      nullptr) {

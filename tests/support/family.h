@@ -42,6 +42,10 @@ class FamilyProgram {
   std::vector<ProgramRun> Runs() const;
   // Waits until the program has run at least `count` times; throws after `timeoutMs`.
   std::vector<ProgramRun> WaitForRuns(size_t count, DWORD timeoutMs = 20000) const;
+  // Deletes the program's file, so that it can no longer start. A run that has written its record
+  // may still be ending, and Wine refuses to delete the file of a running program: the deletion
+  // is retried until it holds; throws after `timeoutMs`.
+  void Remove(DWORD timeoutMs = 20000) const;
 
  private:
   std::wstring path;

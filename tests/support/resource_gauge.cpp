@@ -46,6 +46,23 @@ long LowWord(const void* handle) {
   return static_cast<long>(LOWORD(reinterpret_cast<uintptr_t>(handle)));
 }
 
+// The heaps of the ARM64 runs' Wine have a low-fragmentation front end: once 2,048 blocks of one
+// size up to about 1 KB have been taken, that size comes from pools of 31 blocks, and a pool once
+// opened stays, also when all its blocks are free. A walk of the heap sees a pool as one busy
+// block, free slots and all. A size that reaches the count between two readings thus shows as a
+// whole pool of growth that nobody leaked: 130 KB over 3,000 right-clicks in a new process. So
+// every size is switched over, and its pool opened, before the first reading; 6,000 right-clicks
+// then read the same to the byte.
+void OpenHeapPools() {
+  constexpr size_t kLargestPooled = 2048;
+  constexpr int kBlocksUntilPooled = 4096;
+  const HANDLE heap = GetProcessHeap();
+  // Blocks go in steps of 16 bytes, with 8 of them the heap's own.
+  for (size_t size = 8; size <= kLargestPooled; size += 16) {
+    for (int i = 0; i < kBlocksUntilPooled; ++i) HeapFree(heap, 0, HeapAlloc(heap, 0, size));
+  }
+}
+
 int64_t HeapBytesInUse() {
   std::vector<HANDLE> heaps(GetProcessHeaps(0, nullptr) + 16);
   heaps.resize(GetProcessHeaps(static_cast<DWORD>(heaps.size()), heaps.data()));
@@ -83,7 +100,20 @@ std::string ResourceUse::Describe() const {
          ", USER objects " + std::to_string(userObjects) + ", heap bytes " +
          std::to_string(heapBytes);
 }
+
+bool HeapPoolsSmallBlocks() {
+  ULONG mode = 0;
+  constexpr ULONG kLowFragmentation = 2;
+  return HeapQueryInformation(GetProcessHeap(), HeapCompatibilityInformation, &mode, sizeof mode,
+                              nullptr) &&
+         mode == kLowFragmentation;
+}
+
 ResourceUse MeasureUse() {
+  [[maybe_unused]] static const bool opened = [] {
+    OpenHeapPools();
+    return true;
+  }();
   // Under Wine the USER table belongs to the whole prefix: while the desktop's own process is
   // still making its windows, the count moves. A reading that holds for a moment is taken.
   ResourceUse use = ReadUse();

@@ -20,6 +20,10 @@ struct ResourceUse {
   std::string Describe() const;
 };
 
+// Whether the process heap hands out small blocks from pools. The first few blocks of a size that
+// a leak keeps then fill free slots of a pool, which a measurement counted already.
+bool HeapPoolsSmallBlocks();
+
 // Measures the calling process, at a moment when the prefix's USER table holds still. Other
 // threads should be quiet meanwhile.
 ResourceUse MeasureUse();

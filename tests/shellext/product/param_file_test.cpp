@@ -93,7 +93,7 @@ TEST_F(AutoMountExchange, SetsTheSettingWithoutWaiting) {
     EXPECT_THAT(mainProgram->WaitForRuns(before + 1).back().arguments,
                 ElementsAre(L"SetAutoMount", L"C:\\my box.qoc", L"K:", word));
   }
-  RemoveTree(mainProgram->Path());
+  mainProgram->Remove();
   const MessageBoxes boxes;
   EXPECT_FALSE(g_productLink.SetAutoMount(L"C:\\box.qoc", L"K:", true));
   ASSERT_EQ(boxes.Shown().size(), 1u);
