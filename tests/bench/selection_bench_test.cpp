@@ -74,11 +74,9 @@ TEST_F(SelectionCost, ARightClickReadsOnlyTheFirstNameAndTheCount) {
     };
   };
   menuFor(one.Get())();
-  const double oneItem = BestSeconds(7, menuFor(one.Get()));
-  const double manyItems = BestSeconds(7, menuFor(many.Get()));
-  std::printf("right-click: %.6f s for one item, %.6f s for 10,000\n", oneItem, manyItems);
-  EXPECT_LE(manyItems, 1.5 * oneItem)
-      << oneItem << " s for one item, " << manyItems << " s for 10,000";
+  const double ratio = MedianRatio(31, menuFor(many.Get()), menuFor(one.Get()));
+  std::printf("right-click on 10,000 items against one on a single item: %.3f\n", ratio);
+  EXPECT_LE(ratio, 1.5);
 }
 
 // A 32-bit value as the extension reads its settings: open, read, close.
@@ -233,8 +231,10 @@ TEST(ListFileCost, GrowsLinearlyAndCostsLittleBeyondItsWrites) {
   const double small = timeList(10000);
   const double large = timeList(100000);
   const double bare = timeBareLoop(100000);
-  std::printf("list file: %.4f s for 10,000, %.4f s for 100,000, %.4f s for the bare loop\n", small,
-              large, bare);
+  std::printf("list file of 100,000 names against one of 10,000: %.3f (%.4f s, %.4f s)\n",
+              large / small, large, small);
+  std::printf("list file of 100,000 names against a bare loop writing its lines: %.3f (%.4f s)\n",
+              large / bare, bare);
   EXPECT_LE(large, 15 * small) << small << " s for 10,000, " << large << " s for 100,000";
   EXPECT_LE(large, 2 * bare) << large << " s for the list, " << bare << " s for the bare loop";
 }
