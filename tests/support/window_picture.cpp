@@ -9,10 +9,13 @@
 namespace orvelline {
 
 void SaveWindowPicture(HWND window, const std::wstring& path) {
-  RECT frame{};
-  GetWindowRect(window, &frame);
-  const int width = frame.right - frame.left;
-  const int height = frame.bottom - frame.top;
+  // Without a window manager nothing draws the frame, so only the client area is taken.
+  RECT client{};
+  GetClientRect(window, &client);
+  POINT origin{0, 0};
+  ClientToScreen(window, &origin);
+  const int width = client.right;
+  const int height = client.bottom;
   BITMAPINFO info{};
   info.bmiHeader.biSize = sizeof info.bmiHeader;
   info.bmiHeader.biWidth = width;
@@ -25,7 +28,7 @@ void SaveWindowPicture(HWND window, const std::wstring& path) {
   const HDC dc = CreateCompatibleDC(screen);
   const HGDIOBJ previous = SelectObject(dc, picture.Get());
   // Wine's PrintWindow leaves the children out, so the picture is taken from the screen.
-  BitBlt(dc, 0, 0, width, height, screen, frame.left, frame.top, SRCCOPY);
+  BitBlt(dc, 0, 0, width, height, screen, origin.x, origin.y, SRCCOPY);
   SelectObject(dc, previous);
   DeleteDC(dc);
   ReleaseDC(nullptr, screen);
