@@ -229,9 +229,32 @@ TEST(ProgramFiles, ReadsTheFolderThatWindowsRecords) {
   ASSERT_TRUE(GetProgramFilesDir(folder, false));
   EXPECT_EQ(GetFileAttributesW(folder) & FILE_ATTRIBUTE_DIRECTORY,
             static_cast<DWORD>(FILE_ATTRIBUTE_DIRECTORY));
-  wchar_t native[MAX_PATH] = L"";
-  ASSERT_TRUE(GetProgramFilesDir(native, true));
-  EXPECT_STREQ(native, folder);
+}
+
+// A 64-bit process sees one folder through both views, so the registry is made to look as it does
+// to a 32-bit process: the 32-bit view unless the 64-bit one is asked for, each with a folder of
+// its own.
+TEST(ProgramFiles, ReadsTheViewItIsAskedFor) {
+  const ScratchKey scratch{HKEY_CURRENT_USER, kPath};
+  scratch.SetText(L"View32", L"ProgramFilesDir", L"C:\\Program Files (x86)");
+  scratch.SetText(L"View64", L"ProgramFilesDir", L"C:\\Program Files");
+  const auto views = PATCH_IMPORT(
+      ThisProgram(), RegOpenKeyExW,
+      [](HKEY root, const wchar_t* path, DWORD options, REGSAM access, HKEY* key) {
+        if (root != HKEY_LOCAL_MACHINE ||
+            _wcsicmp(path, L"SOFTWARE\\Microsoft\\Windows\\CurrentVersion") != 0) {
+          return REAL(RegOpenKeyExW)(root, path, options, access, key);
+        }
+        const std::wstring view =
+            std::wstring(kPath) + (access & KEY_WOW64_64KEY ? L"\\View64" : L"\\View32");
+        return REAL(RegOpenKeyExW)(HKEY_CURRENT_USER, view.c_str(), options,
+                                   access & ~KEY_WOW64_64KEY, key);
+      });
+  wchar_t folder[MAX_PATH] = L"";
+  ASSERT_TRUE(GetProgramFilesDir(folder, false));
+  EXPECT_STREQ(folder, L"C:\\Program Files (x86)");
+  ASSERT_TRUE(GetProgramFilesDir(folder, true));
+  EXPECT_STREQ(folder, L"C:\\Program Files");
 }
 
 TEST(ProgramFiles, FailsForAMissingValueAndTerminatesAFullOne) {
