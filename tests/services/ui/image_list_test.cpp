@@ -86,14 +86,27 @@ TEST(ImageLists, AreDuplicatedIconByIcon) {
 }
 
 TEST(ImageLists, FailWithoutTheCommonControls) {
-  const auto missing =
-      PATCH_IMPORT(ThisProgram(), LoadLibraryExW, [](const wchar_t*, HANDLE, DWORD) -> HMODULE {
-        return FailWith(ERROR_MOD_NOT_FOUND, HMODULE{});
-      });
-  EXPECT_EQ(CallImageListCreate(16, 16, ILC_COLOR32, 1, 1), nullptr);
-  EXPECT_EQ(CallImageListReplaceIcon(nullptr, -1, SystemIcon()), -1);
-  EXPECT_EQ(CallImageListGetImageCount(nullptr), 0);
-  EXPECT_FALSE(CallImageListDestroy(nullptr));
+  // A list of one icon, made by the common controls that this program links, which the module
+  // cannot load for itself.
+  HIMAGELIST list = ImageList_Create(16, 16, ILC_COLOR32 | ILC_MASK, 1, 1);
+  ASSERT_EQ(ImageList_ReplaceIcon(list, -1, SystemIcon()), 0);
+  {
+    const auto missing =
+        PATCH_IMPORT(ThisProgram(), LoadLibraryExW, [](const wchar_t*, HANDLE, DWORD) -> HMODULE {
+          return FailWith(ERROR_MOD_NOT_FOUND, HMODULE{});
+        });
+    EXPECT_EQ(CallImageListCreate(16, 16, ILC_COLOR32, 1, 1), nullptr);
+    EXPECT_EQ(CallImageListReplaceIcon(list, -1, SystemIcon()), -1);
+    EXPECT_EQ(CallImageListGetImageCount(list), 0);
+    int width = 0;
+    EXPECT_FALSE(CallImageListGetIconSize(list, &width, &width));
+    EXPECT_EQ(width, 0);
+    EXPECT_EQ(CallImageListGetIcon(list, 0, ILD_NORMAL), nullptr);
+    EXPECT_EQ(DuplicateImageList(list), nullptr);
+    EXPECT_FALSE(CallImageListDestroy(list));
+  }
+  EXPECT_EQ(ImageList_GetImageCount(list), 1);
+  EXPECT_TRUE(ImageList_Destroy(list));
 }
 
 TEST(Icons, AreExtractedThroughTheShellBinding) {
