@@ -2,6 +2,7 @@
 
 #include <commctrl.h>
 
+#include <climits>
 #include <string>
 #include <vector>
 
@@ -330,12 +331,34 @@ TEST(ProcessLayout, IsUnknownWithoutTheFunction) {
   EXPECT_FALSE(IsRtlLayout());
 }
 
+// Answers kEcho with its second parameter, which may be wider than 32 bits.
+constexpr UINT kEcho = WM_APP;
+LRESULT CALLBACK Echo(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  return message == kEcho ? lParam : DefWindowProcW(window, message, wParam, lParam);
+}
+
 TEST(Messages, AreCutTo32Bits) {
-  HWND edit = CreateWindowExW(0, L"EDIT", L"abc", WS_OVERLAPPED, 0, 0, 10, 10, nullptr, nullptr,
-                              nullptr, nullptr);
-  EXPECT_EQ(SendMessageInt(edit, WM_GETTEXTLENGTH, 0, 0), 3);
-  EXPECT_EQ(SendMessageInt2(edit, nullptr, WM_GETTEXTLENGTH, 0, 0), 3);
-  DestroyWindow(edit);
+  WNDCLASSW windowClass{};
+  windowClass.lpfnWndProc = Echo;
+  windowClass.lpszClassName = L"Echo";
+  ASSERT_TRUE(RegisterClassW(&windowClass));
+  HWND echo =
+      CreateWindowExW(0, L"Echo", L"", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
+  const struct {
+    LPARAM answer;
+    int low;
+  } cases[] = {
+      {3, 3},
+      {LPARAM{0x1'0000'0005}, 5},
+      {LPARAM{0xFFFF'FFFF}, -1},
+      {LPARAM{0x7FFF'FFFF'8000'0000}, INT_MIN},
+      {-2, -2},
+  };
+  for (const auto& [answer, low] : cases) {
+    EXPECT_EQ(SendMessageInt(echo, kEcho, 0, answer), low) << std::hex << answer;
+    EXPECT_EQ(SendMessageInt2(echo, nullptr, kEcho, 0, answer), low) << std::hex << answer;
+  }
+  DestroyWindow(echo);
 }
 
 }  // namespace
