@@ -173,18 +173,26 @@ TEST(WindowsVersion, ManifestSearchIsExactAndLooksOnlyAtTheLastMiB) {
 
 TEST(WindowsVersion, CachedAnswersKeepTheFirstReading) {
   {
-    const Reported seven{kNt, 7, 0, 100};
-    const auto patch = Report(seven);
+    const Reported ten{kNt, 10, 0, 19045};
+    const auto patch = Report(ten);
     EXPECT_TRUE(IsWindowsXPOrLater());
     EXPECT_TRUE(IsNtMajor7OrLater());
-    EXPECT_STREQ(GetOsVersionText(), L"OS: PlatformId 2, Major 7, Minor 0, Build 100 ");
+    EXPECT_STREQ(GetOsVersionText(), L"OS: PlatformId 2, Major 10, Minor 0, Build 19045 ");
   }
   const Reported ninetyFive{k9x, 4, 0, 950};
   const auto patch = Report(ninetyFive);
   EXPECT_TRUE(IsWindowsXPOrLater());
   EXPECT_TRUE(IsNtMajor7OrLater());
   EXPECT_FALSE(IsWindowsVistaOrLater());
-  EXPECT_STREQ(GetOsVersionText(), L"OS: PlatformId 2, Major 7, Minor 0, Build 100 ");
+  EXPECT_STREQ(GetOsVersionText(), L"OS: PlatformId 2, Major 10, Minor 0, Build 19045 ");
+}
+
+// Every platform that Windows has reported reads the same in both bases; one it may report later
+// need not.
+TEST(WindowsVersion, TextGivesThePlatformInHexadecimal) {
+  const Reported later{0x1A, 11, 12, 30000};
+  const auto patch = Report(later);
+  EXPECT_STREQ(GetOsVersionText(), L"OS: PlatformId 1A, Major 11, Minor 12, Build 30000 ");
 }
 
 }  // namespace
