@@ -68,14 +68,40 @@ TEST(TimeValues, BreakDownIntoTheRuntimesSeconds) {
   EXPECT_EQ(SystemTimeToTime(SYSTEMTIME{1000, 1, 0, 1, 0, 0, 0, 0}), -1);
 }
 
+// Gives the user a format of their own, and puts back what was stored before.
+class UserFormat {
+ public:
+  UserFormat(LCTYPE item, const wchar_t* valueName, const wchar_t* format)
+      : item(item), name(valueName) {
+    DWORD size = sizeof stored;
+    hadOne = RegGetValueW(HKEY_CURRENT_USER, kInternational, name, RRF_RT_REG_SZ, nullptr, stored,
+                          &size) == ERROR_SUCCESS;
+    Require(SetLocaleInfoW(LOCALE_USER_DEFAULT, item, format), "setting a format of the user");
+  }
+  UserFormat(const UserFormat&) = delete;
+  UserFormat& operator=(const UserFormat&) = delete;
+  ~UserFormat() {
+    if (hadOne) {
+      SetLocaleInfoW(LOCALE_USER_DEFAULT, item, stored);
+    } else {
+      RegDeleteKeyValueW(HKEY_CURRENT_USER, kInternational, name);
+    }
+  }
+
+ private:
+  static constexpr wchar_t kInternational[] = L"Control Panel\\International";
+  LCTYPE item;
+  const wchar_t* name;
+  wchar_t stored[100] = L"";
+  bool hadOne = false;
+};
+
 TEST(DateTexts, FollowTheUsersFormats) {
+  const UserFormat date(LOCALE_SSHORTDATE, L"sShortDate", L"dd|MM|yyyy");
+  const UserFormat clock(LOCALE_STIMEFORMAT, L"sTimeFormat", L"HH.mm.ss");
   const SYSTEMTIME moment{2024, 3, 2, 5, 7, 8, 9, 10};
-  wchar_t date[100] = {};
-  wchar_t clock[100] = {};
-  GetDateFormatW(LOCALE_USER_DEFAULT, DATE_SHORTDATE, &moment, nullptr, date, 100);
-  GetTimeFormatW(LOCALE_USER_DEFAULT, TIME_NOSECONDS, &moment, nullptr, clock, 100);
   wchar_t out[256];
-  EXPECT_EQ(std::wstring(FormatDateTime(out, 256, &moment)), std::wstring(date) + L" " + clock);
+  EXPECT_STREQ(FormatDateTime(out, 256, &moment), L"05|03|2024 07.08");
   EXPECT_STREQ(FormatDateTimeStatic(&moment), out);
   EXPECT_STREQ(FormatTimestamp(out, 256, &moment), L"2024/3/5 07:08:09:010");
   EXPECT_STREQ(FormatTimestamp(nullptr, 0, &moment), L"2024/3/5 07:08:09:010");
