@@ -54,9 +54,29 @@ TEST(AccessTokens, TheLimitedTestKeepsItsTypeUntilAskedAgain) {
 
 TEST(AccessTokens, AThreadThatImpersonatesNobodyHasNoTokenToTake) {
   EXPECT_EQ(GetThreadImpersonationToken(), nullptr);
-  HANDLE token = nullptr;
-  EXPECT_FALSE(OpenThreadTokenOnThread(GetCurrentThread(), TOKEN_QUERY, true, &token));
-  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_NO_TOKEN));
+}
+
+// The token is opened on a worker thread, which impersonates nobody: a real handle names the
+// caller's thread there, the pseudo-handle the worker's own.
+TEST(AccessTokens, AThreadsTokenIsOpenedFromAThreadThatImpersonatesNobody) {
+  HANDLE ownThread = nullptr;
+  ASSERT_TRUE(DuplicateHandle(GetCurrentProcess(), GetCurrentThread(), GetCurrentProcess(),
+                              &ownThread, 0, FALSE, DUPLICATE_SAME_ACCESS));
+  const HandleHolder thread(ownThread);
+  ASSERT_TRUE(ImpersonateSelf(SecurityImpersonation));
+  HANDLE opened = nullptr;
+  const bool openedOwn = OpenThreadTokenOnThread(thread.Get(), TOKEN_QUERY, true, &opened);
+  const HandleHolder token(opened);
+  HANDLE none = nullptr;
+  SetLastError(ERROR_SUCCESS);
+  const bool openedWorkers = OpenThreadTokenOnThread(GetCurrentThread(), TOKEN_QUERY, true, &none);
+  const DWORD error = GetLastError();
+  RevertToSelf();
+
+  ASSERT_TRUE(openedOwn);
+  EXPECT_EQ(TypeOf(token.Get()), TokenImpersonation);
+  EXPECT_FALSE(openedWorkers);
+  EXPECT_EQ(error, static_cast<DWORD>(ERROR_NO_TOKEN));
 }
 
 TEST(AccessTokens, AnImpersonatingThreadGetsACopyOfItsToken) {
