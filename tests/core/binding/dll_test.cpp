@@ -262,10 +262,16 @@ TEST(Dll, LoadsWithTheLastErrorOfTheLoad) {
   EXPECT_EQ(error, DWORD{ERROR_MOD_NOT_FOUND});
   EXPECT_EQ(LoadLibraryWithError(L"C:\\missing\\none.dll", 0, nullptr), nullptr);
 
-  SetLastError(ERROR_DISK_FULL);
+  // A load that succeeds may still leave an error behind; that is the one handed out.
+  const auto leavesAnError = PATCH_IMPORT(
+      ThisProgram(), LoadLibraryExW, [](const wchar_t* name, HANDLE file, DWORD flags) {
+        HMODULE module = REAL(LoadLibraryExW)(name, file, flags);
+        SetLastError(ERROR_SXS_KEY_NOT_FOUND);
+        return module;
+      });
   const HMODULE loaded = LoadLibraryWithError(L"version.dll", 0, &error);
   ASSERT_NE(loaded, nullptr);
-  EXPECT_EQ(error, GetLastError());
+  EXPECT_EQ(error, DWORD{ERROR_SXS_KEY_NOT_FOUND});
   FreeLibrary(loaded);
 }
 
