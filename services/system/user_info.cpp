@@ -2,6 +2,9 @@
 
 #include <shlobj.h>
 
+#include <atomic>
+#include <mutex>
+
 #include "core/binding/dll.h"
 #include "core/binding/kernel_dll.h"
 #include "core/binding/sys_dll.h"
@@ -23,12 +26,39 @@ BOOL CallAdvapiExport(const char* name, Arguments... arguments) {
   return ProcAs<Function>(advapi.getProc())(arguments...);
 }
 
-// Whether the path begins with the cached folder, ignoring case. An empty folder never matches.
-bool StartsWithFolder(const wchar_t* path, const cWCS& folder) {
-  if (!path || folder.Length() == 0) return false;
-  return CompareStringOrdinal(path, static_cast<int>(wcsnlen(path, folder.Length())), folder.Text(),
-                              folder.Length(), TRUE) == CSTR_EQUAL;
+// Whether the path begins with the cached folder, ignoring case. A folder not yet known, or
+// empty, never matches.
+bool StartsWithFolder(const wchar_t* path, const cWCS* folder) {
+  if (!path || !folder || folder->Length() == 0) return false;
+  return CompareStringOrdinal(path, static_cast<int>(wcsnlen(path, folder->Length())),
+                              folder->Text(), folder->Length(), TRUE) == CSTR_EQUAL;
 }
+
+// A text asked of Windows once for all threads. While one thread fills it the others wait for
+// it; a fill that fails, or gives an empty text, leaves it empty, and a later call asks again. A
+// filled text never changes, so it is read without the lock.
+class OnceText {
+ public:
+  // `fill` sets its string and answers whether it could. Returns the text, or null while it
+  // cannot be had.
+  template <class Fill>
+  const cWCS* Get(Fill fill) {
+    if (filled.load(std::memory_order_acquire)) return &text;
+    const std::lock_guard guard(lock);
+    if (!filled.load(std::memory_order_relaxed)) {
+      cWCStr answer;
+      if (!fill(answer) || answer.Length() == 0) return nullptr;
+      text.Swap(answer);
+      filled.store(true, std::memory_order_release);
+    }
+    return &text;
+  }
+
+ private:
+  std::mutex lock;
+  std::atomic<bool> filled{false};
+  cWCStr text;
+};
 
 bool QueryWow64() {
   const HMODULE kernel = *cKernelDll::getStatic();
@@ -81,53 +111,57 @@ bool IsWow64() {
 }
 
 const wchar_t* GetSystemDriveRoot() {
-  static wchar_t root[4] = L"A:\\";
-  if (root[0] == L'A') {
-    wchar_t folder[MAX_PATH];
-    const UINT length = GetWindowsDirectoryW(folder, MAX_PATH);
-    if (length == 0 || length >= MAX_PATH) return root;
-    if (!GetPathRoot(folder)) return nullptr;
-    root[0] = folder[0];
-  }
-  return root;
-}
-
-bool IsOnWindowsDrive(const wchar_t* path, int count) {
-  static cWCStr windowsRoot;
-  if (!path) return false;
-  if (windowsRoot.Length() == 0) {
+  static OnceText root;
+  bool rootless = false;
+  const cWCS* filled = root.Get([&rootless](cWCS& answer) {
     wchar_t folder[MAX_PATH];
     const UINT length = GetWindowsDirectoryW(folder, MAX_PATH);
     if (length == 0 || length >= MAX_PATH) return false;
-    windowsRoot.Assign(folder, length < 3 ? static_cast<int>(length) : 3);
-  }
+    if (!GetPathRoot(folder)) {
+      rootless = true;
+      return false;
+    }
+    const wchar_t drive[] = {folder[0], L':', L'\\'};
+    return answer.Append(drive, 3) != 0;
+  });
+  if (filled) return filled->Text();
+  // Until Windows answers, the drive is unknown.
+  return rootless ? nullptr : L"A:\\";
+}
+
+bool IsOnWindowsDrive(const wchar_t* path, int count) {
+  static OnceText windowsRoot;
+  if (!path) return false;
+  const cWCS* root = windowsRoot.Get([](cWCS& answer) {
+    wchar_t folder[MAX_PATH];
+    const UINT length = GetWindowsDirectoryW(folder, MAX_PATH);
+    if (length == 0 || length >= MAX_PATH) return false;
+    return answer.Append(folder, length < 3 ? static_cast<int>(length) : 3) != 0;
+  });
+  if (!root) return false;
   const int pathLength = static_cast<int>(wcslen(path));
   const int compared = count < 0 ? pathLength : count;
   // Like a bounded case-blind compare: both texts count only up to their ends.
-  return CompareStringOrdinal(
-             path, pathLength < compared ? pathLength : compared, windowsRoot.Text(),
-             windowsRoot.Length() < compared ? windowsRoot.Length() : compared, TRUE) == CSTR_EQUAL;
+  return CompareStringOrdinal(path, pathLength < compared ? pathLength : compared, root->Text(),
+                              root->Length() < compared ? root->Length() : compared,
+                              TRUE) == CSTR_EQUAL;
 }
 
 bool IsInProgramFiles(const wchar_t* path) {
-  static cWCStr programFiles;
-  if (programFiles.Length() == 0) {
+  static OnceText programFiles;
+  return StartsWithFolder(path, programFiles.Get([](cWCS& answer) {
     char folder[MAX_PATH] = {};
-    if (SHGetSpecialFolderPathA(nullptr, folder, CSIDL_PROGRAM_FILES, FALSE)) {
-      programFiles.AssignMultiByte(folder);
-    }
-  }
-  return StartsWithFolder(path, programFiles);
+    return SHGetSpecialFolderPathA(nullptr, folder, CSIDL_PROGRAM_FILES, FALSE) &&
+           answer.AssignMultiByte(folder);
+  }));
 }
 
 bool IsInProgramFilesDir(const wchar_t* path) {
-  static cWCStr programFiles;
-  if (programFiles.Length() == 0) {
+  static OnceText programFiles;
+  return StartsWithFolder(path, programFiles.Get([](cWCS& answer) {
     wchar_t folder[MAX_PATH];
-    if (!GetProgramFilesDir(folder, true)) return false;
-    programFiles.Assign(folder);
-  }
-  return StartsWithFolder(path, programFiles);
+    return GetProgramFilesDir(folder, true) && answer.Append(folder) != 0;
+  }));
 }
 
 }  // namespace orvelline

@@ -1,6 +1,6 @@
 // Small questions about the signed-in user and the system: the user's name, WOW64, the Windows
 // drive and the program-files folder. Answers that cannot change while the process lives are
-// looked up once.
+// looked up once for all threads: a thread that comes while another looks one up waits for it.
 #pragma once
 
 #include <windows.h>

@@ -3,6 +3,9 @@
 #include <shobjidl.h>
 
 #include <cwchar>
+#include <memory>
+#include <mutex>
+#include <new>
 
 #include "core/binding/com_init.h"
 #include "core/memory/id_list.h"
@@ -30,6 +33,37 @@ void FreeWithShell(LPITEMIDLIST list) {
   IMalloc* allocator = ShellAllocator();
   if (list && allocator) allocator->Free(list);
 }
+
+// The copies of the command line that GetCommandLineArgs has handed out. A copy is never changed
+// or freed before unload, since a caller on another thread may still read it; a new one is made
+// only when the command line itself has changed since the newest. They are wiped when freed.
+class CommandLineCopies {
+ public:
+  // A copy of the line of `length` characters, or null without memory.
+  const wchar_t* CopyOf(const wchar_t* line, int length) {
+    const std::lock_guard guard(lock);
+    if (newest && newest->text.Size() == length + 1) {
+      const auto* copied = static_cast<const wchar_t*>(newest->text.Data());
+      if (wmemcmp(copied, line, length) == 0) return copied;
+    }
+    std::unique_ptr<Copy> copy(new (std::nothrow) Copy);
+    wchar_t* text = copy ? copy->text.ReserveW(length + 1) : nullptr;
+    if (!text) return nullptr;
+    wmemcpy(text, line, length + 1);
+    copy->older = std::move(newest);
+    newest = std::move(copy);
+    return text;
+  }
+
+ private:
+  struct Copy {
+    cZeroBuffer text;
+    std::unique_ptr<Copy> older;
+  };
+
+  std::mutex lock;
+  std::unique_ptr<Copy> newest;
+};
 
 }  // namespace
 
@@ -133,16 +167,15 @@ bool GetSpecialFolderInfo(SHFILEINFOW* info, UINT flags, int csidl) {
 }
 
 const wchar_t* GetCommandLineArgs(bool skipProgram) {
-  static cZeroBuffer copy;
+  static CommandLineCopies copies;
   const wchar_t* line = GetCommandLineW();
   const size_t length = wcslen(line);
   if (length >= INT_MAX) return L"";
-  wchar_t* text = copy.ReserveW(static_cast<int>(length + 1));
+  const wchar_t* text = copies.CopyOf(line, static_cast<int>(length));
   if (!text) return L"";
-  wmemcpy(text, line, length + 1);
   if (!skipProgram) return text;
 
-  wchar_t* rest = text;
+  const wchar_t* rest = text;
   if (*rest == L'"') {
     rest = wcschr(rest + 1, L'"');
     if (!rest) return L"";

@@ -33,7 +33,8 @@ DWORD_PTR GetShellFileInfo(const wchar_t* path, DWORD attributes, SHFILEINFOW* i
 bool GetSpecialFolderInfo(SHFILEINFOW* info, UINT flags, int csidl);
 
 // A copy of the process's command line, or with `skipProgram` what follows the program's name
-// and the blanks behind it. The text is rewritten by every call.
+// and the blanks behind it. The text stays as it is until unload, whatever other threads call;
+// the empty text when memory ran out.
 const wchar_t* GetCommandLineArgs(bool skipProgram);
 
 // The value in the radix, in a temporary of the ring (core/text/temporaries.h). Outside radix 10

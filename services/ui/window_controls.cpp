@@ -1,10 +1,12 @@
 #include "services/ui/window_controls.h"
 
 #include <algorithm>
+#include <climits>
+#include <functional>
 #include <string_view>
-#include <unordered_set>
 
 #include "core/binding/dll.h"
+#include "core/memory/array.h"
 #include "core/memory/owned.h"
 #include "core/text/bounded_text.h"
 #include "core/text/format.h"
@@ -15,6 +17,8 @@ namespace {
 constexpr int kTemplateSize = 2048;
 constexpr UINT kStringStateMask = MF_SEPARATOR | MF_BYPOSITION | MF_OWNERDRAW | MF_BITMAP;
 constexpr LPARAM kPrintEverything = PRF_NONCLIENT | PRF_CLIENT | PRF_ERASEBKGND;
+// A title is read into room for the prefix and this many characters more.
+constexpr int kTitleRoom = 20;
 
 int Cut(LRESULT result) {
   return static_cast<int>(result);
@@ -47,6 +51,35 @@ Function* BindUser32(CDll& user32, const char* exportName) {
   }
   return ProcAs<Function>(user32.getProc());
 }
+
+// The windows that a walk has met, kept sorted. It throws nothing: a window that cannot be
+// recorded for want of memory is reported so.
+class MetWindows {
+ public:
+  enum class Meeting { kNew, kKnown, kNoMemory };
+
+  Meeting Meet(HWND window) {
+    HWND* const first = windows.Items();
+    HWND* const last = first + used;
+    HWND* const at = std::lower_bound(first, last, window, std::less<>());
+    if (at != last && *at == window) return Meeting::kKnown;
+    const auto index = at - first;
+    if (used == windows.Count() && !windows.Append(nullptr, std::max(used, kFirstRoom))) {
+      return Meeting::kNoMemory;
+    }
+    HWND* const items = windows.Items();
+    std::copy_backward(items + index, items + used, items + used + 1);
+    items[index] = window;
+    ++used;
+    return Meeting::kNew;
+  }
+
+ private:
+  static constexpr int kFirstRoom = 64;
+
+  cADBlock<HWND> windows;
+  int used = 0;
+};
 
 }  // namespace
 
@@ -268,9 +301,15 @@ bool PrintWindowTo(HDC target, int x, int y, HWND window, int sourceX, int sourc
   if (sourceX == 0 && sourceY == 0 && width == -1 && height == -1) {
     return SendMessageW(window, WM_PRINT, reinterpret_cast<WPARAM>(target), kPrintEverything) == 0;
   }
+  // The window paints itself from its own top left corner, so the bitmap reaches to the far
+  // corner of the part that is copied out of it.
+  if (sourceX < 0 || sourceY < 0 || width <= 0 || height <= 0 || width > INT_MAX - sourceX ||
+      height > INT_MAX - sourceY) {
+    return false;
+  }
   const MemoryDcHolder memory(CreateCompatibleDC(target));
   if (!memory) return false;
-  const BitmapHolder bitmap(CreateCompatibleBitmap(target, width, height));
+  const BitmapHolder bitmap(CreateCompatibleBitmap(target, sourceX + width, sourceY + height));
   if (!bitmap) return false;
   HGDIOBJ previous = SelectObject(memory.Get(), bitmap.Get());
   SendMessageW(window, WM_PRINT, reinterpret_cast<WPARAM>(memory.Get()), kPrintEverything);
@@ -295,8 +334,10 @@ void SetCursorKeepOld(WaitCursor& record, const wchar_t* cursorId) {
 int ForEachWindowWithTitlePrefix(const wchar_t* prefix, WindowCallback callback, void* context,
                                  const char* className) {
   const std::wstring_view wanted = prefix ? prefix : L"";
-  const int size = static_cast<int>(wanted.size()) + 20;
+  if (wanted.size() > INT_MAX - kTitleRoom) return -1;
+  const int size = static_cast<int>(wanted.size()) + kTitleRoom;
   cWCS title(size);
+  if (!title.Data()) return -1;
   int found = 0;
   // The next window is found from the one that the walk stands on. When that one goes away, or
   // moves to the bottom, while others open and close, the walk ends before windows that were
@@ -304,13 +345,15 @@ int ForEachWindowWithTitlePrefix(const wchar_t* prefix, WindowCallback callback,
   // passes over the windows met before. Programs that never stop opening windows cannot keep the
   // walk going for ever: it makes a few passes at most.
   constexpr int kMostPasses = 8;
-  std::unordered_set<HWND> met;
+  MetWindows met;
   bool metNew = true;
   for (int pass = 0; metNew && pass < kMostPasses; ++pass) {
     metNew = false;
     for (HWND window = FindWindowExA(nullptr, nullptr, className, nullptr); window;
          window = FindWindowExA(nullptr, window, className, nullptr)) {
-      if (!met.insert(window).second) continue;
+      const MetWindows::Meeting meeting = met.Meet(window);
+      if (meeting == MetWindows::Meeting::kNoMemory) return -1;
+      if (meeting == MetWindows::Meeting::kKnown) continue;
       metNew = true;
       // Only what this read gave counts: a window that went away meanwhile leaves the buffer as
       // the one before it filled it.

@@ -76,7 +76,9 @@ bool IsMouseClickMessage(UINT message);
 // The width of the text in the window's device context with its default font, not the window's.
 int GetTextWidth(HWND window, const wchar_t* text);
 // Has the window paint itself into `target` at (x, y). Source 0, 0 with width and height -1 paints
-// the whole window there directly; otherwise that part of it is painted through a memory bitmap.
+// the whole window there directly; otherwise the part of width by height whose top left corner
+// is (sourceX, sourceY) in the window is painted through a memory bitmap. A negative source, or a
+// width or height below 1, paints nothing and gives false.
 bool PrintWindowTo(HDC target, int x, int y, HWND window, int sourceX, int sourceY, int width,
                    int height);
 
@@ -102,7 +104,7 @@ using WindowCallback = bool (*)(HWND window, void* context);
 
 // Walks the top-level windows of a class (all of them for a null class) whose title starts with
 // the prefix, case-sensitively, and calls the callback for each. Returns how many there were, or
-// -1 when the callback stopped the walk.
+// -1 when the callback stopped the walk or memory ran out before it ended.
 int ForEachWindowWithTitlePrefix(const wchar_t* prefix, WindowCallback callback, void* context,
                                  const char* className);
 

@@ -1,12 +1,16 @@
 #include "services/system/user_info.h"
 
+#include <atomic>
 #include <cstring>
+#include <functional>
 #include <stdexcept>
 #include <string>
+#include <thread>
 
 #include <gtest/gtest.h>
 
 #include "core/hash/sha1.h"
+#include "core/memory/owned.h"
 #include "services/system/registry.h"
 #include "services/system/user_name_hash.h"
 #include "tests/support/import_patch.h"
@@ -31,6 +35,57 @@ auto WindowsOnDriveD(int& calls) {
     ++calls;
     return static_cast<UINT>(lstrlenW(lstrcpynW(out, L"D:\\Windows", static_cast<int>(size))));
   });
+}
+
+// Makes two first calls at once: the first is held inside Windows' answer until the second has
+// come in as well, or until the second had time enough to come and was kept waiting. Returns how
+// often Windows was asked.
+template <class Answer, class Ask>
+int AskTwiceAtOnce(Answer& answer, Ask ask) {
+  std::atomic<int> asked{0};
+  const HandleHolder inside(CreateEventW(nullptr, TRUE, FALSE, nullptr));
+  const HandleHolder second(CreateEventW(nullptr, TRUE, FALSE, nullptr));
+  answer = [&] {
+    if (++asked == 1) {
+      SetEvent(inside.Get());
+      WaitForSingleObject(second.Get(), 500);
+    } else {
+      SetEvent(second.Get());
+    }
+  };
+  std::thread first(ask);
+  WaitForSingleObject(inside.Get(), INFINITE);
+  std::thread other(ask);
+  first.join();
+  other.join();
+  answer = [] {};
+  return asked;
+}
+
+TEST(SystemCaches, AreFilledOnceWhenTwoThreadsAskFirstAtOnce) {
+  std::function<void()> answer = [] {};
+  const auto windows =
+      PATCH_IMPORT(ThisProgram(), GetWindowsDirectoryW, [&](wchar_t* out, UINT size) {
+        answer();
+        return static_cast<UINT>(lstrlenW(lstrcpynW(out, L"D:\\Windows", static_cast<int>(size))));
+      });
+  const auto shell =
+      PATCH_IMPORT(ThisProgram(), SHGetSpecialFolderPathA, [&](HWND, char* out, int, BOOL) {
+        answer();
+        lstrcpyA(out, "D:\\Program Files");
+        return TRUE;
+      });
+  const struct {
+    const char* name;
+    void (*ask)();
+  } caches[] = {
+      {"windows root", [] { EXPECT_TRUE(IsOnWindowsDrive(L"d:\\", -1)); }},
+      {"system drive", [] { EXPECT_STREQ(GetSystemDriveRoot(), L"D:\\"); }},
+      {"program files", [] { EXPECT_TRUE(IsInProgramFiles(L"D:\\Program Files\\x")); }},
+  };
+  for (const auto& cache : caches) {
+    EXPECT_EQ(AskTwiceAtOnce(answer, cache.ask), 1) << cache.name;
+  }
 }
 
 TEST(CurrentUserName, FallsBackToTheAccountNameWhenTheDomainFormCannotBeMapped) {

@@ -29,11 +29,20 @@ TEST(MailLink, BuildsTheLinkFromItsParts) {
        L"mailto:help@quarne.example?subject=Hi&body=a%20b"},
       {L"MAILTO:help@quarne.example", L"", L"", L"", L"mailto:help@quarne.example?subject=&body="},
       {L"mailto:x@y", L"s", L"", LR"(C:\a b.txt)",
-       L"mailto:x@y?subject=s&body=&attach=\"C:\\a b.txt\""},
+       L"mailto:x@y?subject=s&body=&attach=%22C:%5Ca%20b.txt%22"},
       // Neither the subject nor the address may add fields to the link.
       {L"x@y", L"a&body=evil", L"b", nullptr, L"mailto:x@y?subject=a%26body%3Devil&body=b"},
       {L"x@y?cc=z@w&bcc=v@u", L"s", L"b", nullptr,
-       L"mailto:x@y%3Fcc=z@w%26bcc=v@u?subject=s&body=b"},
+       L"mailto:x@y%3Fcc%3Dz@w%26bcc%3Dv@u?subject=s&body=b"},
+      // Nor may they end the quoting of the mail program's command line, or start a fragment.
+      {L"x@y\" /evil \"#%\r\n,J\u00F6rg@z.example", L"s", L"b", nullptr,
+       L"mailto:x@y%22%20%2Fevil%20%22%23%25%0D%0A,J%C3%B6rg@z.example?subject=s&body=b"},
+      {L"x@y", L"s", L"b", L"C:\\50% #1&2\\\u0416\U0001F600\".txt",
+       L"mailto:x@y?subject=s&body=b&attach=%22C:%5C50%25%20%231%262%5C%D0%96%F0%9F%98%80%22.txt%"
+       L"22"},
+      // A lone surrogate has no UTF-8 form: an address shows the replacement character, and a
+      // path, which would name another file, is left out.
+      {L"x\xD800@y", L"s", L"b", L"C:\\a\xDC00.txt", L"mailto:x%EF%BF%BD@y?subject=s&body=b"},
       {L"x@y", L"Grüße", L"line\r\n", nullptr, L"mailto:x@y?subject=Gr%FC%DFe&body=line%0D%0A"},
   };
   for (const auto& c : cases) {
@@ -41,11 +50,35 @@ TEST(MailLink, BuildsTheLinkFromItsParts) {
   }
 }
 
-TEST(MailLink, CutsALongLinkToItsLimit) {
-  const std::wstring body(2000, L'x');
-  const std::wstring link = Built(L"x@y", L"s", body.c_str());
-  EXPECT_EQ(link.size(), 1000u);
-  EXPECT_EQ(link.substr(0, 27), L"mailto:x@y?subject=s&body=x");
+TEST(MailLink, CutsALongLinkBetweenCharacters) {
+  const std::wstring letters(2000, L'x');
+  const std::wstring blanks(2000, L' ');
+  const std::wstring cyrillic(200, L'\u0416');
+  const struct {
+    const wchar_t* address;
+    const std::wstring& body;
+    size_t length;
+    const wchar_t* ending;
+  } cases[] = {
+      {L"x@y", letters, 1000, L"xxx"},
+      // 1000 would end inside the escape of a blank.
+      {L"x@y", blanks, 998, L"%20"},
+      // 1000 would part the two escapes of one character's UTF-8 bytes.
+      {cyrillic.c_str(), letters, 997, L"%D0%96"},
+  };
+  for (const auto& c : cases) {
+    const std::wstring link = Built(c.address, L"s", c.body.c_str());
+    EXPECT_EQ(link.size(), c.length) << c.length;
+    EXPECT_TRUE(link.ends_with(c.ending)) << link.substr(link.size() - 10);
+  }
+}
+
+TEST(MailLink, AnAttachmentGoesInWholeOrNotAtAll) {
+  const std::wstring body(950, L'x');
+  const wchar_t path[] = LR"(C:\Users\ann\Documents\report.txt)";
+  EXPECT_EQ(Built(L"x@y", L"s", body.c_str(), path), L"mailto:x@y?subject=s&body=" + body);
+  const std::wstring fits = Built(L"x@y", L"s", body.substr(0, 900).c_str(), path);
+  EXPECT_TRUE(fits.ends_with(L"&attach=%22C:%5CUsers%5Cann%5CDocuments%5Creport.txt%22")) << fits;
 }
 
 TEST(MailLink, OpensTheLinkWithTheShell) {

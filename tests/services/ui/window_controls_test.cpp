@@ -198,13 +198,18 @@ TEST(MouseClicks, AreLeftOrRightPressesAnywhereInAWindow) {
   }
 }
 
-// Answers WM_PRINT by filling what it is given, and records the messages it gets.
+// Answers WM_PRINT by painting itself black with a red square at (20, 20) to (30, 30), and
+// records the messages it gets.
 std::vector<UINT> g_printMessages;
 LRESULT CALLBACK Printable(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
   if (message == WM_PRINT) {
     g_printMessages.push_back(message);
+    const auto context = reinterpret_cast<HDC>(wParam);
     RECT all{0, 0, 40, 40};
-    FillRect(reinterpret_cast<HDC>(wParam), &all, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
+    FillRect(context, &all, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
+    const RECT square{20, 20, 30, 30};
+    const Holder<HBRUSH, DeleteObject> red(CreateSolidBrush(RGB(255, 0, 0)));
+    FillRect(context, &square, red.Get());
     return 0;
   }
   return DefWindowProcW(window, message, wParam, lParam);
@@ -232,6 +237,13 @@ TEST(PrintWindowTo, PaintsTheWindowDirectlyOrThroughABitmap) {
   EXPECT_EQ(GetPixel(target.Get(), 25, 25), RGB(0, 0, 0));
   EXPECT_EQ(GetPixel(target.Get(), 5, 5), RGB(255, 255, 255));
   EXPECT_EQ(g_printMessages.size(), 2u);
+
+  // A part away from the window's corner is painted before it is copied.
+  PatBlt(target.Get(), 0, 0, 40, 40, WHITENESS);
+  EXPECT_TRUE(PrintWindowTo(target.Get(), 0, 0, window, 20, 20, 10, 10));
+  EXPECT_EQ(GetPixel(target.Get(), 5, 5), RGB(255, 0, 0));
+  EXPECT_EQ(GetPixel(target.Get(), 15, 15), RGB(255, 255, 255));
+  EXPECT_FALSE(PrintWindowTo(target.Get(), 0, 0, window, -5, 0, 10, 10));
   DestroyWindow(window);
 }
 
@@ -270,6 +282,19 @@ TEST(TopLevelWindows, AreFoundByTheStartOfTheirTitle) {
   int calls = 0;
   EXPECT_EQ(ForEachWindowWithTitlePrefix(prefix.c_str(), RefuseSecond, &calls, nullptr), -1);
   EXPECT_EQ(calls, 2);
+  for (HWND window : windows) DestroyWindow(window);
+}
+
+// More windows than the walk first makes room for in its record of those it met.
+TEST(TopLevelWindows, AreAllFoundAmongMany) {
+  const std::wstring prefix = L"Many-" + std::to_wstring(GetCurrentProcessId());
+  std::vector<HWND> windows;
+  for (int i = 0; i < 150; ++i) {
+    windows.push_back(CreateWindowExW(0, L"STATIC", (prefix + L" " + std::to_wstring(i)).c_str(),
+                                      WS_OVERLAPPED, 0, 0, 10, 10, nullptr, nullptr, nullptr,
+                                      nullptr));
+  }
+  EXPECT_EQ(ForEachWindowWithTitlePrefix(prefix.c_str(), nullptr, nullptr, "Static"), 150);
   for (HWND window : windows) DestroyWindow(window);
 }
 

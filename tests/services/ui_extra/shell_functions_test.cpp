@@ -243,6 +243,23 @@ TEST(CommandLine, SkipsTheProgramsNameAndTheBlanksBehindIt) {
   }
 }
 
+// Another thread may still read what an earlier call gave it.
+TEST(CommandLine, AnEarlierAnswerStaysAsItWasThroughLaterCalls) {
+  const wchar_t* line = L"tool.exe -a";
+  const auto commandLine =
+      PATCH_IMPORT(ThisProgram(), GetCommandLineW, [&] { return const_cast<wchar_t*>(line); });
+  const wchar_t* whole = GetCommandLineArgs(false);
+  const wchar_t* args = GetCommandLineArgs(true);
+  for (const wchar_t* later : {L"tool.exe -b", L"a longer tool.exe -c"}) {
+    line = later;
+    EXPECT_STREQ(GetCommandLineArgs(false), later);
+    EXPECT_STREQ(whole, L"tool.exe -a");
+    EXPECT_STREQ(args, L"-a");
+  }
+  line = L"tool.exe -a";
+  EXPECT_STREQ(GetCommandLineArgs(true), L"-a");
+}
+
 TEST(Numbers, AreWrittenInTheirRadix) {
   EXPECT_STREQ(IntToText(255, 16), L"ff");
   EXPECT_STREQ(IntToText(-5, 10), L"-5");
