@@ -154,7 +154,8 @@ Unit cStringBuffer::UnitAt(uint64_t offset) const {
 // an offset, which is never a line end.
 template <class Unit, class Measure>
 bool cStringBuffer::ReadPiece(Unit* buffer, int room, int budget, bool* complete, Measure measure) {
-  if (room < 2 || !OnBufferEnd(buffer, room, complete)) return false;
+  // The budget is the caller's capacity less its terminator, also where the piece is converted.
+  if (room < 2 || budget < 1 || !OnBufferEnd(buffer, room, complete)) return false;
   if (complete) *complete = false;
   int stored = 0, spent = 0;
   for (;;) {
@@ -234,6 +235,7 @@ bool cStringBuffer::ReadLineWCore(wchar_t* buffer, int capacity) {
 }
 
 bool cStringBuffer::ReadLineA(char* buffer, int capacity) {
+  if (capacity < 2) return false;
   if (!wide) return ReadCharsA(buffer, capacity, &lineComplete);
   // A character outside the basic plane takes two units and may become a single byte.
   cMemBuffer temporary;
@@ -244,6 +246,7 @@ bool cStringBuffer::ReadLineA(char* buffer, int capacity) {
 }
 
 bool cStringBuffer::ReadLineW(wchar_t* buffer, int capacity) {
+  if (capacity < 2) return false;
   if (wide) return ReadLineWCore(buffer, capacity);
   // Each character becomes one unit, and the runtime's locale decides how many bytes make one.
   cMemBuffer temporary;
@@ -326,7 +329,7 @@ bool cStringBuffer::GetKeyValueW(wchar_t* out, int capacity, const wchar_t* key,
 
 bool cStringBuffer::GetIniValue(wchar_t* out, uint32_t* capacity, const wchar_t* section,
                                 const wchar_t* key) {
-  if (!out || !capacity) return false;
+  if (!capacity) return false;
   const PositionRestorer restorer(&position);
   position = start;
   if (!section) section = L"";
@@ -351,7 +354,7 @@ bool cStringBuffer::GetIniValue(wchar_t* out, uint32_t* capacity, const wchar_t*
     while (*value == L' ') ++value;
     const uint32_t needed = StrLenW(value) + 1;
     const uint32_t room = std::exchange(*capacity, needed);
-    if (room < needed) return false;
+    if (!out || room < needed) return false;
     wcsncpy_s(out, room, value, _TRUNCATE);
     return true;
   }
