@@ -34,7 +34,8 @@ TEST(MailLink, BuildsTheLinkFromItsParts) {
       {L"x@y", L"a&body=evil", L"b", nullptr, L"mailto:x@y?subject=a%26body%3Devil&body=b"},
       {L"x@y?cc=z@w&bcc=v@u", L"s", L"b", nullptr,
        L"mailto:x@y%3Fcc=z@w%26bcc=v@u?subject=s&body=b"},
-      {L"x@y", L"Grüße", L"line\r\n", nullptr, L"mailto:x@y?subject=Gr%FC%DFe&body=line%0D%0A"},
+      {L"x@y", L"Grüße", L"line\r\n", nullptr,
+       L"mailto:x@y?subject=Gr%C3%BC%C3%9Fe&body=line%0D%0A"},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(Built(c.address, c.subject, c.body, c.attachment), c.link) << c.address;
