@@ -1,6 +1,7 @@
 #include "core/text/url_coding.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <string_view>
 
@@ -13,6 +14,8 @@ namespace orvelline {
 namespace {
 
 constexpr char32_t kReplacementCharacter = 0xFFFD;
+// "%XX"
+constexpr ptrdiff_t kEscapeLength = 3;
 
 bool IsKeptAsItIs(wchar_t c) {
   return (c >= L'A' && c <= L'Z') || (c >= L'a' && c <= L'z') || IsDigitW(c) || c == L'-' ||
@@ -103,7 +106,8 @@ int EscapedByte(const wchar_t* source) {
 int DecodeEscapedUtf8(const wchar_t* source, char32_t& code) {
   uint8_t bytes[4] = {};
   int escaped = 0;
-  for (int byte = 0; escaped < 4 && (byte = EscapedByte(source + 3 * escaped)) >= 0; ++escaped) {
+  for (int byte = 0; escaped < 4 && (byte = EscapedByte(source + kEscapeLength * escaped)) >= 0;
+       ++escaped) {
     bytes[escaped] = static_cast<uint8_t>(byte);
   }
   const int length = escaped > 0 ? Utf8SequenceLength(bytes, escaped) : 0;
@@ -135,7 +139,7 @@ bool UrlDecode(cWCS& text, const wchar_t* source) {
     const int length = DecodeEscapedUtf8(source, code);
     // A byte that starts no well-formed sequence stands for the character of its value.
     if (!AppendCodePoint(text, length > 0 ? code : static_cast<char32_t>(byte))) return false;
-    source += 3 * std::max(length, 1);
+    source += kEscapeLength * std::max(length, 1);
   }
   return true;
 }
