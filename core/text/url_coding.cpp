@@ -61,36 +61,6 @@ char32_t NextCodePoint(const wchar_t*& source) {
   return IsHighSurrogate(first) || IsLowSurrogate(first) ? kReplacementCharacter : first;
 }
 
-template <class Code>
-const wchar_t* CodeIntoString(cWCS& text, const wchar_t* source, Code code) {
-  cWCS result;
-  if (!code(result, source ? source : text.Text())) return nullptr;
-  return text.Swap(result);
-}
-
-}  // namespace
-
-bool UrlEncode(cWCS& text, const wchar_t* source) {
-  while (source && *source) {
-    if (IsKeptAsItIs(*source)) {
-      if (!text.Append(*source++)) return false;
-      continue;
-    }
-    uint8_t bytes[4] = {};
-    const int count = EncodeUtf8(NextCodePoint(source), bytes);
-    for (int i = 0; i < count; ++i) {
-      if (!AppendPercentByte(text, bytes[i])) return false;
-    }
-  }
-  return true;
-}
-
-const wchar_t* UrlEncodeWCS(cWCS& text, const wchar_t* source) {
-  return CodeIntoString(text, source, UrlEncode);
-}
-
-namespace {
-
 // The byte of the escape at `source`, or -1 when no '%' and two hex digits stand there. The second
 // digit is only looked at when the first is one, so the terminator ends the reading.
 int EscapedByte(const wchar_t* source) {
@@ -125,7 +95,33 @@ bool AppendCodePoint(cWCS& text, char32_t code) {
   return text.Append(pair, 2) != 0;
 }
 
+template <class Code>
+const wchar_t* CodeIntoString(cWCS& text, const wchar_t* source, Code code) {
+  cWCS result;
+  if (!code(result, source ? source : text.Text())) return nullptr;
+  return text.Swap(result);
+}
+
 }  // namespace
+
+bool UrlEncode(cWCS& text, const wchar_t* source) {
+  while (source && *source) {
+    if (IsKeptAsItIs(*source)) {
+      if (!text.Append(*source++)) return false;
+      continue;
+    }
+    uint8_t bytes[4] = {};
+    const int count = EncodeUtf8(NextCodePoint(source), bytes);
+    for (int i = 0; i < count; ++i) {
+      if (!AppendPercentByte(text, bytes[i])) return false;
+    }
+  }
+  return true;
+}
+
+const wchar_t* UrlEncodeWCS(cWCS& text, const wchar_t* source) {
+  return CodeIntoString(text, source, UrlEncode);
+}
 
 bool UrlDecode(cWCS& text, const wchar_t* source) {
   while (source && *source) {
