@@ -25,9 +25,9 @@ bool CSysDll::Load(SearchOrder searchOrder, const char* dllPath, Report report) 
 }
 
 bool CSysDll::ReadVersion() {
-  const auto getVersion = ProcAs<HRESULT CALLBACK(DLLVERSIONINFO*)>(
+  const auto getVersion = ProcAs<HRESULT CALLBACK(DllVersionInfo*)>(
       module ? ::GetProcAddress(module, "DllGetVersion") : nullptr);
-  version = {sizeof(DLLVERSIONINFO), 0, 0, 0, 0};
+  version = {sizeof(DllVersionInfo), 0, 0, 0, 0};
   if (!getVersion) return false;
   getVersion(&version);
   return true;

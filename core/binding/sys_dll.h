@@ -3,13 +3,25 @@
 
 #include <windows.h>
 
-#include <shlwapi.h>
-// The header names a macro after its StrDup, which would rename the library's own template.
-#undef StrDup
+#include <cstddef>
 
 #include "core/binding/dll.h"
 
 namespace orvelline {
+
+// The record that a DLL's DllGetVersion fills in, as the system lays it out. It is declared here
+// so that the binding headers need not bring in the system header that declares it, whose macros
+// would rename functions of the sources that include them.
+struct DllVersionInfo {
+  DWORD cbSize;
+  DWORD dwMajorVersion;
+  DWORD dwMinorVersion;
+  DWORD dwBuildNumber;
+  DWORD dwPlatformID;
+};
+static_assert(sizeof(DllVersionInfo) == 20);
+static_assert(offsetof(DllVersionInfo, dwMajorVersion) == 4);
+static_assert(offsetof(DllVersionInfo, dwPlatformID) == 16);
 
 // While false (as the library leaves it), the virtual Unload of a system DLL's binding keeps the
 // DLL loaded; only destruction frees it.
@@ -30,13 +42,13 @@ class CSysDll : public CDll {
   using CDll::Load;
 
   // Size 20 and all else 0 unless the DLL reported its version.
-  const DLLVERSIONINFO& getVersion() const { return version; }
+  const DllVersionInfo& getVersion() const { return version; }
 
  protected:
   // Asks the bound module for its version, with neither the status nor the last pointer changed.
   bool ReadVersion();
 
-  DLLVERSIONINFO version{sizeof(DLLVERSIONINFO), 0, 0, 0, 0};
+  DllVersionInfo version{sizeof(DllVersionInfo), 0, 0, 0, 0};
 };
 
 // The advanced-services DLL, with a service manager that its user opens and closes.

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <utility>
 
+#include "core/memory/mem_functions.h"
 #include "core/memory/wipe.h"
 
 namespace orvelline {
@@ -90,9 +91,18 @@ int cMemBuffer::AppendByte(uint8_t byte) {
 }
 
 uint8_t* cMemBuffer::Assign(const void* source, int count) {
-  if (!Alloc(count)) return nullptr;
-  if (source) std::memcpy(data, source, count);
+  // Made apart and taken over, as the source may lie in the block that is given up.
+  cMemBuffer copy;
+  if (copy.Alloc(count) && source) std::memcpy(copy.data, source, count);
+  TakeBlock(copy);
   return data;
+}
+
+void cMemBuffer::TakeBlock(cMemBuffer& other) {
+  Free();
+  data = std::exchange(other.data, nullptr);
+  size = std::exchange(other.size, 0);
+  capacity = std::exchange(other.capacity, 0);
 }
 
 void cMemBuffer::Swap(cMemBuffer& other) noexcept {
@@ -113,19 +123,20 @@ uint32_t cMemBuffer::AppendChecked(const void* source, uint32_t count) {
 bool cMemBuffer::SetWideFromAnsi(const char* text, int length) {
   const int units = MultiByteToWideChar(CP_ACP, 0, text, length, nullptr, 0);
   if (units == 0) return length == 0;
-  if (!Alloc(units * 2)) return false;
-  return MultiByteToWideChar(CP_ACP, 0, text, length, reinterpret_cast<wchar_t*>(data), units) ==
-         units;
+  cMemBuffer converted;
+  const bool made = units <= INT_MAX / 2 && converted.Alloc(units * 2) &&
+                    MultiByteToWideChar(CP_ACP, 0, text, length,
+                                        reinterpret_cast<wchar_t*>(converted.data), units) == units;
+  TakeBlock(converted);
+  return made;
 }
 
 bool cMemBuffer::SetSwapped(const void* source, int count) {
-  if (!Alloc(source ? count : 0)) return false;
-  const auto* bytes = static_cast<const uint8_t*>(source);
-  for (int i = 0; i + 1 < count; i += 2) {
-    data[i] = bytes[i + 1];
-    data[i + 1] = bytes[i];
-  }
-  return true;
+  cMemBuffer swapped;
+  const bool made = swapped.Alloc(source ? count : 0) != nullptr;
+  if (made) SwapBytePairs(swapped.data, source, count / 2);
+  TakeBlock(swapped);
+  return made;
 }
 
 bool cMemBuffer::AppendWideFromUtf8(const char* text, int length) {

@@ -50,7 +50,7 @@ class cMemBuffer {
   uint8_t* AppendSpace(const void* source, int count);
   // Returns 1, or 0 with nothing appended.
   int AppendByte(uint8_t byte);
-  // Alloc, then a copy of `count` bytes of `source`.
+  // Alloc, then a copy of `count` bytes of `source`, which may lie in the buffer itself.
   uint8_t* Assign(const void* source, int count);
   void Swap(cMemBuffer& other) noexcept;
   // The same size and the same bytes in use.
@@ -58,16 +58,21 @@ class cMemBuffer {
   // Append without clearing, but only to a buffer that still carries its tag; 0 otherwise.
   uint32_t AppendChecked(const void* source, uint32_t count);
 
-  // Replaces the content with the UTF-16 form of an ANSI text. A `length` of -1 converts up to
-  // and including the NUL. An empty text gives true and leaves the buffer as it was.
+  // Replaces the content with the UTF-16 form of an ANSI text, which may lie in the buffer itself.
+  // A `length` of -1 converts up to and including the NUL. An empty text gives true and leaves the
+  // buffer as it was.
   bool SetWideFromAnsi(const char* text, int length);
-  // Replaces the content with a copy of `count` bytes in which each pair of bytes is exchanged;
-  // an odd last byte becomes 0. False, with the buffer empty, for no bytes.
+  // Replaces the content with a copy of `count` bytes, which may lie in the buffer itself, in
+  // which each pair of bytes is exchanged; an odd last byte becomes 0. False, with the buffer
+  // empty, for no bytes.
   bool SetSwapped(const void* source, int count);
   // Appends the UTF-16 form of a UTF-8 text.
   bool AppendWideFromUtf8(const char* text, int length);
 
  private:
+  // Frees this block and takes the other buffer's, which is left empty. The tags stay.
+  void TakeBlock(cMemBuffer& other);
+
   uint32_t tag = cMemBufferTag;
   int capacity = 0;
   uint8_t* data = nullptr;

@@ -30,4 +30,16 @@ inline int MemCopyChecked(void* destination, size_t destinationBytes, const void
   return 0;
 }
 
+// Writes `pairs` pairs of bytes with the two bytes of each exchanged, as UTF-16 changes its byte
+// order. The two ranges are the same or apart.
+inline void SwapBytePairs(void* destination, const void* source, size_t pairs) {
+  auto* out = static_cast<uint8_t*>(destination);
+  const auto* in = static_cast<const uint8_t*>(source);
+  for (size_t i = 0; i < pairs; ++i) {
+    const uint8_t first = in[2 * i];
+    out[2 * i] = in[2 * i + 1];
+    out[2 * i + 1] = first;
+  }
+}
+
 }  // namespace orvelline

@@ -105,4 +105,29 @@ bool AssignMbs(wchar_t** variable, const char* text, int length, UINT codePage) 
   return StrAssignW(variable, converted.Text(), converted.Length());
 }
 
+int Utf8SequenceLength(const uint8_t* bytes, uint64_t available) {
+  const uint8_t lead = bytes[0];
+  if (lead < 0x80) return 1;
+  int length = 0;
+  uint8_t low = 0x80, high = 0xBF;  // The bounds of the second byte.
+  if (lead >= 0xC2 && lead <= 0xDF) {
+    length = 2;
+  } else if (lead >= 0xE0 && lead <= 0xEF) {
+    length = 3;
+    if (lead == 0xE0) low = 0xA0;
+    if (lead == 0xED) high = 0x9F;  // No surrogates.
+  } else if (lead >= 0xF0 && lead <= 0xF4) {
+    length = 4;
+    if (lead == 0xF0) low = 0x90;
+    if (lead == 0xF4) high = 0x8F;
+  } else {
+    return 0;
+  }
+  if (available < static_cast<uint64_t>(length) || bytes[1] < low || bytes[1] > high) return 0;
+  for (int i = 2; i < length; ++i) {
+    if (bytes[i] < 0x80 || bytes[i] > 0xBF) return 0;
+  }
+  return length;
+}
+
 }  // namespace orvelline

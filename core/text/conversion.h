@@ -5,6 +5,8 @@
 
 #include <windows.h>
 
+#include <cstdint>
+
 #include "core/text/code_page.h"
 #include "core/text/plain_text.h"
 
@@ -12,6 +14,11 @@ namespace orvelline {
 
 // Whether a text is one string, or a list of strings that an empty one ends ("a\0xy\0\0").
 enum class TextList : bool { kSingle, kList };
+
+// The length of the well-formed UTF-8 sequence at `bytes`, of which `available` can be read, or 0
+// when none starts there: no overlong form, no surrogate and nothing beyond U+10FFFF. A decoder
+// turns such a sequence into one character, and anything else into one U+FFFD per byte at most.
+int Utf8SequenceLength(const uint8_t* bytes, uint64_t available);
 
 // The system's conversion of `length` characters, kWholeText for the text and its terminator. With
 // no buffer or a size of 0, the size needed. Returns the byte count, 0 on failure.

@@ -146,9 +146,12 @@ FormatPiece FormatScanner::NextNumbered() {
     return {.kind = Kind::kMalformed};
   }
   const int number = ReadNumber(rest, index);
-  index += SizePrefixLength(rest, index);
+  const size_t prefixLength = SizePrefixLength(rest, index);
+  index += prefixLength;
 
   if (!positional && IsTypeChar(CharAt(rest, index))) {
+    // A size prefix means what it means without the width: "%5hs" is not a wide text.
+    if (prefixLength > 0) return NextForRuntime();
     FormatPiece piece = NextTyped(index);
     piece.number = number;
     piece.alignLeft = alignLeft;

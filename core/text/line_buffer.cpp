@@ -16,33 +16,6 @@ namespace {
 constexpr int kWholeLinePiece = 4096;
 constexpr int kKeyPiece = 2048;
 
-// The length of the well-formed UTF-8 sequence at `bytes`, or 0 when none starts there. A decoder
-// turns such a sequence into one character, and anything else into one U+FFFD per byte at most.
-int Utf8SequenceLength(const uint8_t* bytes, uint64_t available) {
-  const uint8_t lead = bytes[0];
-  if (lead < 0x80) return 1;
-  int length = 0;
-  uint8_t low = 0x80, high = 0xBF;  // The bounds of the second byte.
-  if (lead >= 0xC2 && lead <= 0xDF) {
-    length = 2;
-  } else if (lead >= 0xE0 && lead <= 0xEF) {
-    length = 3;
-    if (lead == 0xE0) low = 0xA0;
-    if (lead == 0xED) high = 0x9F;  // No surrogates.
-  } else if (lead >= 0xF0 && lead <= 0xF4) {
-    length = 4;
-    if (lead == 0xF0) low = 0x90;
-    if (lead == 0xF4) high = 0x8F;
-  } else {
-    return 0;
-  }
-  if (available < static_cast<uint64_t>(length) || bytes[1] < low || bytes[1] > high) return 0;
-  for (int i = 2; i < length; ++i) {
-    if (bytes[i] < 0x80 || bytes[i] > 0xBF) return 0;
-  }
-  return length;
-}
-
 int WideUnits(const wchar_t* /*chars*/, int count) {
   return count;
 }
@@ -154,7 +127,8 @@ Unit cStringBuffer::UnitAt(uint64_t offset) const {
 // an offset, which is never a line end.
 template <class Unit, class Measure>
 bool cStringBuffer::ReadPiece(Unit* buffer, int room, int budget, bool* complete, Measure measure) {
-  if (room < 2 || !OnBufferEnd(buffer, room, complete)) return false;
+  // The budget is the caller's capacity less its terminator, also where the piece is converted.
+  if (room < 2 || budget < 1 || !OnBufferEnd(buffer, room, complete)) return false;
   if (complete) *complete = false;
   int stored = 0, spent = 0;
   for (;;) {
@@ -234,6 +208,7 @@ bool cStringBuffer::ReadLineWCore(wchar_t* buffer, int capacity) {
 }
 
 bool cStringBuffer::ReadLineA(char* buffer, int capacity) {
+  if (capacity < 2) return false;
   if (!wide) return ReadCharsA(buffer, capacity, &lineComplete);
   // A character outside the basic plane takes two units and may become a single byte.
   cMemBuffer temporary;
@@ -244,6 +219,7 @@ bool cStringBuffer::ReadLineA(char* buffer, int capacity) {
 }
 
 bool cStringBuffer::ReadLineW(wchar_t* buffer, int capacity) {
+  if (capacity < 2) return false;
   if (wide) return ReadLineWCore(buffer, capacity);
   // Each character becomes one unit, and the runtime's locale decides how many bytes make one.
   cMemBuffer temporary;
@@ -326,7 +302,7 @@ bool cStringBuffer::GetKeyValueW(wchar_t* out, int capacity, const wchar_t* key,
 
 bool cStringBuffer::GetIniValue(wchar_t* out, uint32_t* capacity, const wchar_t* section,
                                 const wchar_t* key) {
-  if (!out || !capacity) return false;
+  if (!capacity) return false;
   const PositionRestorer restorer(&position);
   position = start;
   if (!section) section = L"";
@@ -351,7 +327,7 @@ bool cStringBuffer::GetIniValue(wchar_t* out, uint32_t* capacity, const wchar_t*
     while (*value == L' ') ++value;
     const uint32_t needed = StrLenW(value) + 1;
     const uint32_t room = std::exchange(*capacity, needed);
-    if (room < needed) return false;
+    if (!out || room < needed) return false;
     wcsncpy_s(out, room, value, _TRUNCATE);
     return true;
   }

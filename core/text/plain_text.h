@@ -37,6 +37,13 @@ int ResolveCount(const Char* text, int count) {
   return count < 0 ? StrLen(text) : count;
 }
 
+// The text's length, or `count` when that is shorter and not negative: a count never reaches past
+// the terminator. 0 for a null text.
+template <class Char>
+int BoundedCount(const Char* text, int count) {
+  return count < 0 ? StrLen(text) : StrLenBounded(text, static_cast<uint32_t>(count));
+}
+
 inline bool IsEmptyStrW(const wchar_t* text) {
   return !text || !*text;
 }

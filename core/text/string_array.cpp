@@ -34,7 +34,7 @@ bool HasEscapedZero(const wchar_t* text, int length) {
 }
 
 wchar_t* CopyArrayString(const wchar_t* text, int length, bool quoteFix) {
-  length = ResolveCount(text, length);
+  length = BoundedCount(text, length);
   const auto endsWith = [&](std::wstring_view end) {
     return text && length >= static_cast<int>(end.size()) &&
            std::wstring_view(text + length - end.size(), end.size()) == end;
@@ -146,8 +146,7 @@ bool cStringArrayT::RemoveNoCase(const wchar_t* text) {
 }
 
 int cStringArrayT::FindPrefix(const wchar_t* text, int length, const wchar_t** rest) const {
-  // A text shorter than the count is compared up to its end.
-  const int compared = length < 0 ? StrLenW(text) : StrLenBoundedW(text, length);
+  const int compared = BoundedCount(text, length);
   for (int i = Count() - 1; i >= 0; --i) {
     if (compared == 0 || std::wcsncmp(items[i], text, compared) == 0) {
       if (rest) *rest = items[i] + compared;

@@ -19,9 +19,9 @@ namespace orvelline {
 void FreeArrayString(const wchar_t* text);
 // Whether the text holds a backslash directly followed by the digit 0.
 bool HasEscapedZero(const wchar_t* text, int length = kWholeText);
-// A copy of `length` characters of the text. With `quoteFix`, a quoted text that holds an escaped
-// zero gets one more in front of its closing quote, unless one is there already. Null when the
-// copy cannot be made.
+// A copy of the text, or of its first `length` characters when it has that many. With `quoteFix`, a
+// quoted text that holds an escaped zero gets one more in front of its closing quote, unless one is
+// there already. Null when the copy cannot be made.
 [[nodiscard]] wchar_t* CopyArrayString(const wchar_t* text, int length, bool quoteFix);
 
 // Every item is a copy of its own, never null, wiped when it leaves. Searches run from the last

@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "core/memory/mem_buffer.h"
+#include "core/memory/mem_functions.h"
 #include "core/memory/wipe.h"
 #include "core/text/plain_text.h"
 
@@ -34,13 +35,6 @@ int Renew(T*& block, int& blockBytes, int64_t bytes) {
   return blockBytes = static_cast<int>(bytes);
 }
 
-void SwapUnits(uint8_t* destination, const uint8_t* source, int units) {
-  for (size_t i = 0; i < static_cast<size_t>(std::max(units, 0)); ++i) {
-    destination[2 * i] = source[2 * i + 1];
-    destination[2 * i + 1] = source[2 * i];
-  }
-}
-
 }  // namespace
 
 void* GlobalAllocBlock(int bytes) {
@@ -57,7 +51,7 @@ int SwapCopyToBigEndian(void* destination, int bytes, const wchar_t* text, int l
   if (!destination || int64_t{length} + 1 > bytes / 2) return 0;
   auto* out = static_cast<uint8_t*>(destination);
   if (text) {
-    SwapUnits(out, reinterpret_cast<const uint8_t*>(text), length);
+    SwapBytePairs(out, text, static_cast<uint32_t>(length));
   } else {
     std::memset(out, 0, 2 * size_t{static_cast<uint32_t>(length)});
   }
@@ -172,7 +166,7 @@ int cTextForms::SetBigEndianFromBytes(const void* bytes, int count) {
   if (count > 0 && in[0] == 0) {
     std::memcpy(bigEndian, in, count);
   } else {
-    SwapUnits(bigEndian, in, count / 2);
+    SwapBytePairs(bigEndian, in, static_cast<uint32_t>(count / 2));
     if (count % 2 != 0) bigEndian[count] = in[count - 1];
   }
   return bigEndianBytes;

@@ -1,6 +1,8 @@
 #include "core/text/wide_string.h"
 
 #include <algorithm>
+#include <climits>
+#include <cstdint>
 #include <cstdlib>
 #include <cwchar>
 #include <cwctype>
@@ -20,6 +22,15 @@ const wchar_t* FindLineFeed(const wchar_t* text, int count) {
   const wchar_t* feed = std::wcschr(text, L'\n');
   for (; feed && count > 1; --count) feed = std::wcschr(feed + 1, L'\n');
   return feed;
+}
+
+// Gives `made` a text of `count` NULs to be written over, and returns it; null when the count is
+// too large for a string. A result is made in one piece, so that one too long fails at once.
+wchar_t* NewTextOfLength(cWCS& made, int64_t count) {
+  if (count > INT_MAX) return nullptr;
+  cWCS room(static_cast<int>(count));
+  made.Swap(room);
+  return made.Data();
 }
 
 }  // namespace
@@ -144,17 +155,26 @@ wchar_t* cWCS::AppendSpace(int count) {
 
 int cWCS::AppendQuoted(const wchar_t* source, int count) {
   count = ResolveCount(source, count);
+  int64_t quotedLength = 0;
+  WriteQuoted(source, count, [&](wchar_t) { ++quotedLength; });
   cWCS quoted;
-  WriteQuoted(source, count, [&](wchar_t c) { quoted.Append(c); });
+  wchar_t* out = NewTextOfLength(quoted, quotedLength);
+  if (!out) return 0;
+  WriteQuoted(source, count, [&](wchar_t c) { *out++ = c; });
   return Append(quoted.text, quoted.length) ? count : 0;
 }
 
 int cWCS::AppendHex(const void* bytes, int count, wchar_t separator) {
   if (count < 1) return 0;
   cWCS digits;
+  wchar_t* out =
+      NewTextOfLength(digits, int64_t{count} * (separator ? 3 : 2) - (separator ? 1 : 0));
+  if (!out) return 0;
   for (int i = 0; i < count; ++i) {
-    if (i > 0 && separator) digits.Append(separator);
-    digits.Append(ByteToHexW(static_cast<const uint8_t*>(bytes)[i]).data());
+    if (i > 0 && separator) *out++ = separator;
+    const auto hex = ByteToHexW(static_cast<const uint8_t*>(bytes)[i]);
+    *out++ = hex[0];
+    *out++ = hex[1];
   }
   return Append(digits.text, digits.length) ? count : 0;
 }
@@ -250,6 +270,7 @@ const wchar_t* cWCS::PathJoin(const wchar_t* folder, const wchar_t* name) {
 
 int cWCS::Unquote(const wchar_t* source, int count) {
   cWCS copy(source ? source : text, source ? count : kWholeText);
+  if (!copy.text) return 0;
   return Assign(UnquoteInPlaceW(copy.text));
 }
 
@@ -277,14 +298,16 @@ const wchar_t* cWCS::ToUpper() {
 const wchar_t* cWCS::ReplaceChar(wchar_t from, wchar_t to, Doubling doubling) {
   if (doubling == Doubling::kUndouble) {
     length = UndoubleChars(text, from, to, length);
-  } else if (doubling == Doubling::kDouble) {
+  } else if (doubling == Doubling::kDouble && length > 0) {
     cWCS result;
+    wchar_t* out = NewTextOfLength(result, length + std::count(text, text + length, to));
+    if (!out) return nullptr;
     for (const wchar_t c : View()) {
-      if (c == to) result.Append(to);
-      result.Append(c == from ? to : c);
+      if (c == to) *out++ = to;
+      *out++ = c == from ? to : c;
     }
     Swap(result);
-  } else {
+  } else if (doubling == Doubling::kNone) {
     std::replace(text, text + length, from, to);
   }
   return text;
@@ -293,11 +316,11 @@ const wchar_t* cWCS::ReplaceChar(wchar_t from, wchar_t to, Doubling doubling) {
 const wchar_t* cWCS::ReplaceAll(const wchar_t* word, const wchar_t* replacement) {
   cFindWord finder;
   if (!finder.Start(text, word)) return text;
+  bool complete = true;
   do {
-    finder.ReplaceCurrent(replacement);
-  } while (finder.FindNext());
-  finder.AppendRest();
-  return Swap(finder);
+    complete = finder.ReplaceCurrent(replacement);
+  } while (complete && finder.FindNext());
+  return complete && finder.AppendRest() ? Swap(finder) : nullptr;
 }
 
 bool cFindWord::Start(const wchar_t* searched, const wchar_t* wanted) {
@@ -314,11 +337,11 @@ bool cFindWord::FindNext() {
   return match != nullptr;
 }
 
-void cFindWord::ReplaceCurrent(const wchar_t* replacement) {
-  if (!match) return;
-  Append(rest, static_cast<int>(match - rest));
-  Append(replacement);
+bool cFindWord::ReplaceCurrent(const wchar_t* replacement) {
+  if (!match) return true;
+  if (!Append(rest, static_cast<int>(match - rest)) || !Append(replacement)) return false;
   rest = match + wordLength;
+  return true;
 }
 
 }  // namespace orvelline

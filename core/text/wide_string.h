@@ -79,9 +79,11 @@ class cWCS {
   virtual int AppendA(const char* source, int count = kWholeText);
   // Appends `count` NULs behind the text's first NUL, and returns the first of them.
   wchar_t* AppendSpace(int count);
-  // Appends the text as core/text/quoting.h describes it. Returns the count.
+  // Appends the text as core/text/quoting.h describes it. Returns the count, or 0 with nothing
+  // appended.
   int AppendQuoted(const wchar_t* source, int count = kWholeText);
-  // Appends two hex digits for each byte, with the separator between bytes. Returns the count.
+  // Appends two hex digits for each byte, with the separator between bytes. Returns the count, or 0
+  // with nothing appended.
   int AppendHex(const void* bytes, int count, wchar_t separator = 0);
   // The radix runs from 2 to 36; only radix 10 has a minus sign. Returns the new length.
   int AppendInt(int value, int radix = 10);
@@ -102,7 +104,7 @@ class cWCS {
   // The folder, a backslash unless the folder is empty or ends in one, and the name.
   const wchar_t* PathJoin(const wchar_t* folder, const wchar_t* name);
   // Assigns the unquoted source, or own text for null; empty when the quoting is broken. Returns
-  // what Assign returns.
+  // what Assign returns, or 0 with the text as it was when no copy of the source can be made.
   int Unquote(const wchar_t* source = nullptr, int count = kWholeText);
   // The system's text for an error code, followed by the code: "Access denied. (0x5)".
   const wchar_t* SetSystemMessage(DWORD code = kLastError);
@@ -121,8 +123,10 @@ class cWCS {
   const wchar_t* KeepLines(int count);
   const wchar_t* ToLower();
   const wchar_t* ToUpper();
+  // Null, with the text as it was, when the doubled text would be too long for a string.
   const wchar_t* ReplaceChar(wchar_t from, wchar_t to, Doubling doubling = Doubling::kNone);
-  // Replaces each occurrence, left to right; replacements are not searched again.
+  // Replaces each occurrence, left to right; replacements are not searched again. Null, with the
+  // text as it was, when the result would be too long for a string.
   const wchar_t* ReplaceAll(const wchar_t* word, const wchar_t* replacement);
 
   // An uninitialised buffer for at least `needed` characters; on failure null and a capacity of 0.
@@ -171,9 +175,10 @@ class cFindWord : public cWCS {
   // Finds the first occurrence. An empty word is never found.
   bool Start(const wchar_t* searched, const wchar_t* wanted);
   bool FindNext();
-  // Appends the text up to the current occurrence, then the replacement.
-  void ReplaceCurrent(const wchar_t* replacement);
-  void AppendRest() { Append(rest); }
+  // Appends the text up to the current occurrence, then the replacement. False when the result
+  // cannot grow, after which the string holds a part of it.
+  bool ReplaceCurrent(const wchar_t* replacement);
+  bool AppendRest() { return Append(rest) != 0; }
 
  private:
   const wchar_t* rest = nullptr;

@@ -1,5 +1,9 @@
 #include "services/language/intervals.h"
 
+#include <windows.h>
+
+#include <shlwapi.h>
+
 #include <cstdlib>
 
 #include "core/binding/bound_function.h"

@@ -1,5 +1,8 @@
 #include "core/binding/sys_dll.h"
 
+// After the binding, as a source that uses both would have it.
+#include <shlwapi.h>
+
 #include <gtest/gtest.h>
 
 #include "core/binding/kernel_dll.h"
@@ -21,8 +24,16 @@ TEST(SysDll, ReadsTheVersionOfADllThatReportsIt) {
   CSysDll dll;
   ASSERT_TRUE(dll.Load(SearchOrder::kStandard, "comctl32.dll", Report::kShowBox));
   EXPECT_EQ(dll.getLastError(), CDll::kBound);
-  EXPECT_EQ(dll.getVersion().cbSize, sizeof(DLLVERSIONINFO));
+  EXPECT_EQ(dll.getVersion().cbSize, sizeof(DllVersionInfo));
   EXPECT_GE(dll.getVersion().dwMajorVersion, 5u);
+}
+
+TEST(SysDll, LeavesTheSystemsShellHeaderAndItsMacrosToTheSourcesThatUseIt) {
+  static_assert(sizeof(DllVersionInfo) == sizeof(DLLVERSIONINFO));
+  static_assert(offsetof(DllVersionInfo, dwPlatformID) == offsetof(DLLVERSIONINFO, dwPlatformID));
+  wchar_t* copy = ::StrDup(L"abc");
+  EXPECT_STREQ(copy, L"abc");
+  LocalFree(copy);
 }
 
 TEST(SysDll, KeepsADllWithoutAVersionLoadedButSaysSo) {
@@ -30,8 +41,8 @@ TEST(SysDll, KeepsADllWithoutAVersionLoadedButSaysSo) {
   EXPECT_FALSE(dll.Load(SearchOrder::kStandard, HookModule().c_str(), Report::kShowBox));
   EXPECT_EQ(dll.getLastError(), CDll::kBound);
   EXPECT_TRUE(IsLoaded(L"hook_module.dll"));
-  const DLLVERSIONINFO& version = dll.getVersion();
-  EXPECT_EQ(version.cbSize, sizeof(DLLVERSIONINFO));
+  const DllVersionInfo& version = dll.getVersion();
+  EXPECT_EQ(version.cbSize, sizeof(DllVersionInfo));
   EXPECT_EQ(version.dwMajorVersion | version.dwMinorVersion | version.dwBuildNumber |
                 version.dwPlatformID,
             0u);

@@ -132,6 +132,19 @@ TEST(MemBuffer, SetSwappedExchangesTheBytesOfEachPair) {
   EXPECT_EQ(buffer.Data(), nullptr);
 }
 
+TEST(MemBuffer, ReplacesItsContentWithAPartOfItself) {
+  cMemBuffer buffer;
+  const auto own = [&](int offset) { return buffer.Data() + offset; };
+  buffer.Assign("xyzA\0B\0", 7);
+  EXPECT_NE(buffer.Assign(own(3), 4), nullptr);
+  EXPECT_EQ(InUse(buffer), "A\0B\0"s);
+  EXPECT_TRUE(buffer.SetSwapped(own(0), buffer.Size()));
+  EXPECT_EQ(InUse(buffer), "\0A\0B"s);
+  buffer.Assign("-a\xE9", 4);
+  EXPECT_TRUE(buffer.SetWideFromAnsi(reinterpret_cast<const char*>(own(1)), -1));
+  EXPECT_EQ(InUse(buffer), "a\0\xE9\0\0\0"s);
+}
+
 TEST(MemBuffer, ConvertsBetweenCodePages) {
   cMemBuffer buffer;
   EXPECT_TRUE(buffer.SetWideFromAnsi("a\xE9", -1));

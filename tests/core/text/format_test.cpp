@@ -50,8 +50,8 @@ TEST(Format, HandsNumbersToTheRuntime) {
 }
 
 TEST(Format, WritesOutWhatTheRuntimeMustNotSee) {
-  for (const wchar_t* format : {L"%n", L"%5n", L"%S", L"%ls", L"%hs", L"%.3s", L"%+s", L"%.8p",
-                                L"%Z", L"%*d", L"%y", L"%"}) {
+  for (const wchar_t* format : {L"%n", L"%5n", L"%S", L"%ls", L"%hs", L"%5hs", L"%-5ls", L"%5I64s",
+                                L"%3hp", L"%.3s", L"%+s", L"%.8p", L"%Z", L"%*d", L"%y", L"%"}) {
     EXPECT_EQ(Formatted(format, 1), format);
   }
   const std::wstring overlong = L"%." + std::wstring(100, L'1') + L"d";

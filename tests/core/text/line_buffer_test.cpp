@@ -159,6 +159,25 @@ TEST(LineBuffer, HandsOutALongLineInPiecesThatLoseNothing) {
   EXPECT_EQ(joined, whole);
 }
 
+TEST(LineBuffer, ReadsNothingIntoABufferWithoutRoomForACharacter) {
+  for (const std::string& bytes : {"ab"s,
+                                   "\xEF\xBB\xBF"
+                                   "ab"s,
+                                   "\xFF\xFE"
+                                   "a\0b\0"s}) {
+    for (const int capacity : {1, 0, -1}) {
+      cStringBuffer buffer;
+      buffer.Attach(bytes.data(), bytes.size());
+      char narrow[2] = "#";
+      wchar_t units[2] = L"#";
+      EXPECT_FALSE(buffer.ReadLineA(narrow, capacity)) << capacity;
+      EXPECT_FALSE(buffer.ReadLineW(units, capacity)) << capacity;
+      EXPECT_EQ(buffer.Position(), buffer.Start());
+      EXPECT_THAT(Pieces(buffer), ElementsAre(Piece{L"ab", true}));
+    }
+  }
+}
+
 // A code page of two bytes for every character beyond ASCII, as East Asian ones have.
 int WideToDoubleBytes(UINT, DWORD, const wchar_t* text, int count, char* out, int room, const char*,
                       BOOL*) {
@@ -266,6 +285,9 @@ TEST(LineBuffer, ReadsAnIniValueOnlyInItsSection) {
   wchar_t value[3] = L"";
   uint32_t capacity = 3;
   EXPECT_FALSE(abc.GetIniValue(value, &capacity, L"s", L"v"));
+  EXPECT_EQ(capacity, 4u);
+  capacity = 0;
+  EXPECT_FALSE(abc.GetIniValue(nullptr, &capacity, L"s", L"v"));
   EXPECT_EQ(capacity, 4u);
 }
 

@@ -5,7 +5,9 @@
 
 #include <gmock/gmock.h>
 
+#include "tests/support/fenced_buffer.h"
 #include "tests/support/heap_watch.h"
+#include "tests/support/huge_text.h"
 
 namespace orvelline {
 namespace {
@@ -47,7 +49,9 @@ TEST(StringArray, OwnsCopiesOfWhatItIsGiven) {
 
 TEST(StringArray, AFailedCopyEmptiesTheWholeList) {
   cStringArrayT list = ListOf({L"a", L"b"});
-  EXPECT_EQ(list.AddCopy(L"x", INT_MAX), 0);
+  const HugeText huge;
+  ASSERT_NE(huge.Text(), nullptr);
+  EXPECT_EQ(list.AddCopy(huge.Text()), 0);
   EXPECT_EQ(list.Count(), 0);
   EXPECT_EQ(list.Items(), nullptr);
 
@@ -59,6 +63,17 @@ TEST(StringArray, AFailedCopyEmptiesTheWholeList) {
   }
   FreeArrayString(owned);
   EXPECT_THAT(Items(list), ElementsAre(L"kept"));
+}
+
+TEST(StringArray, ACountCopiesNoFurtherThanTheText) {
+  FencedBuffer fence, otherFence;
+  const wchar_t* text = fence.PlaceText(std::wstring(L"ab"));
+  cStringArrayT list;
+  EXPECT_EQ(list.AddCopy(text, 10), 1);
+  EXPECT_EQ(list.AddUnique(otherFence.PlaceText(std::wstring(L"cd")), 10), 2);
+  EXPECT_TRUE(list.ReplaceAt(0, text + 1, 10));
+  EXPECT_EQ(list.AddCopy(text, 1), 3);
+  EXPECT_THAT(Items(list), ElementsAre(L"b", L"cd", L"a"));
 }
 
 TEST(StringArray, FindsFromTheHighestIndexDown) {

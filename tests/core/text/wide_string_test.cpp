@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/support/heap_watch.h"
+#include "tests/support/huge_text.h"
 
 namespace orvelline {
 namespace {
@@ -77,6 +78,24 @@ TEST(WideString, StaysAsItWasWhenItCannotGrow) {
   const auto exhausted = ExhaustHeap(ThisProgram(), 8192);
   EXPECT_THROW(text.SetLength(5000), std::bad_alloc);
   EXPECT_EQ(text.View(), L"kept");
+}
+
+TEST(WideString, AResultTooLongForAStringLeavesItAsItWas) {
+  const HugeText huge;
+  ASSERT_NE(huge.Text(), nullptr);
+  cWCS text(L"\"a\"");
+  EXPECT_EQ(text.AppendQuoted(nullptr, INT_MAX / 2), 0);
+  // Three characters for each byte: more than a string holds, from a third of that many bytes.
+  EXPECT_EQ(text.AppendHex(huge.Text(), INT_MAX / 6 + 1, L':'), 0);
+  EXPECT_EQ(text.Unquote(huge.Text()), 0);
+  EXPECT_EQ(text.ReplaceAll(L"a", huge.Text()), nullptr);
+  EXPECT_EQ(text.View(), L"\"a\"");
+
+  // Each x is doubled, to twice as many characters as a string holds.
+  cWCS xs(huge.Text(), INT_MAX / 4 + 1);
+  EXPECT_EQ(xs.ReplaceChar(L'y', L'x', cWCS::Doubling::kDouble), nullptr);
+  EXPECT_EQ(xs.Length(), INT_MAX / 4 + 1);
+  EXPECT_EQ(xs.View().find_first_not_of(L'x'), std::wstring_view::npos);
 }
 
 TEST(WideString, WidensBytesWithoutSignAndConvertsByCodePage) {

@@ -43,7 +43,8 @@ TEST(MailLink, BuildsTheLinkFromItsParts) {
       // A lone surrogate has no UTF-8 form: an address shows the replacement character, and a
       // path, which would name another file, is left out.
       {L"x\xD800@y", L"s", L"b", L"C:\\a\xDC00.txt", L"mailto:x%EF%BF%BD@y?subject=s&body=b"},
-      {L"x@y", L"Grüße", L"line\r\n", nullptr, L"mailto:x@y?subject=Gr%FC%DFe&body=line%0D%0A"},
+      {L"x@y", L"Grüße", L"line\r\n", nullptr,
+       L"mailto:x@y?subject=Gr%C3%BC%C3%9Fe&body=line%0D%0A"},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(Built(c.address, c.subject, c.body, c.attachment), c.link) << c.address;
