@@ -9,6 +9,7 @@
 #include "tests/services/file_io/listed_links.h"
 #include "tests/support/import_patch.h"
 #include "tests/support/scratch.h"
+#include "tests/support/short_paths_only.h"
 
 namespace orvelline {
 namespace {
@@ -274,6 +275,32 @@ TEST(FileOperations, ReportsAFolderThatStaysAfterItsRemovalSucceeded) {
   DWORD error = kUntouched;
   EXPECT_EQ(DeleteFolderTree(folder.c_str(), true, &error), 0);
   EXPECT_EQ(error, static_cast<DWORD>(ERROR_FILE_EXISTS));
+}
+
+TEST(FileOperations, DeletesATreeBeyondThePathLimit) {
+  const ScratchFolder scratch;
+  const std::wstring tree = PathOfLength(scratch.Path(), 280);
+  PutFile(tree + L"\\a", "a");
+  PutFile(tree + L"\\sub\\b", "b");
+  const std::wstring readOnly = tree + L"\\sub\\c";
+  PutFile(readOnly, "c");
+  Require(SetFileAttributesW(readOnly.c_str(), FILE_ATTRIBUTE_READONLY), "make a file read-only");
+  {
+    ShortPathsOnly windows;
+    const auto p1 = SHORT_PATHS_ONLY(windows, FindFirstFileW, INVALID_HANDLE_VALUE);
+    const auto p2 = SHORT_PATHS_ONLY(windows, GetFileAttributesExW, FALSE);
+    const auto p3 = SHORT_PATHS_ONLY(windows, GetFileAttributesW, INVALID_FILE_ATTRIBUTES);
+    const auto p4 = SHORT_PATHS_ONLY(windows, SetFileAttributesW, FALSE);
+    const auto p5 = SHORT_PATHS_ONLY(windows, DeleteFileW, FALSE);
+    const auto p6 = SHORT_PATHS_ONLY(windows, RemoveDirectoryW, FALSE);
+    DWORD error = kUntouched;
+    EXPECT_EQ(DeleteFolderContents((tree + L"\\sub").c_str(), &error), 1);
+    EXPECT_EQ(error, 0u);
+    EXPECT_TRUE(NamesIn(LR"(\\?\)" + tree + L"\\sub").empty());
+    EXPECT_EQ(DeleteFolderTree(tree.c_str(), true, &error), 1);
+    EXPECT_EQ(error, 0u);
+  }
+  EXPECT_FALSE(IsOnDisk(tree));
 }
 
 std::vector<std::wstring> WaitingCopies(const std::wstring& folder) {

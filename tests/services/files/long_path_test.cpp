@@ -17,17 +17,6 @@ std::wstring Prefixed(const std::wstring& path) {
   return LR"(\\?\)" + path;
 }
 
-// `start` continued by folder names to exactly `length` characters.
-std::wstring PathOfLength(std::wstring start, size_t length) {
-  while (start.size() < length) {
-    size_t name = std::min<size_t>(length - start.size() - 1, 90);
-    // Leave room for at least a backslash and one letter, or nothing.
-    if (length - start.size() - 1 - name == 1) --name;
-    start += L'\\' + std::wstring(name, static_cast<wchar_t>(L'a' + start.size() % 26));
-  }
-  return start;
-}
-
 TEST(LongPath, RetriesOnceOnlyForLongDrivePaths) {
   const struct {
     std::wstring path;
