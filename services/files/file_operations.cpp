@@ -107,7 +107,13 @@ int ReplaceFileAtReboot(const wchar_t* source, const wchar_t* target) {
 int CreateFolderTree(const wchar_t* folder, DWORD* error) {
   if (!folder) return 0;
   if (wcslen(folder) == 2 && folder[1] == L':') return 1;
-  if (AccessLongPath(folder, kAccessExists) == 0) return 1;
+  if (AccessLongPath(folder, kAccessExists) == 0) {
+    if (IsDirectory(folder)) return 1;
+    // A file stands where the folder should be.
+    SetLastError(ERROR_ALREADY_EXISTS);
+    SetError(error, ERROR_ALREADY_EXISTS);
+    return 0;
+  }
   const DWORD missing = GetLastError();
   SetError(error, missing);
   if (missing == ERROR_BAD_NETPATH || missing == ERROR_BAD_PATHNAME) return 0;
@@ -129,7 +135,6 @@ int CreateFolderTree(const wchar_t* folder, DWORD* error) {
 int EnsureParentFolder(const wchar_t* path) {
   cWCS folder;
   SplitPath(path, &folder, nullptr);
-  if (AccessLongPath(folder.Text(), kAccessExists) == 0) return 1;
   return CreateFolderTree(folder.Text());
 }
 

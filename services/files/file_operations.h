@@ -20,7 +20,8 @@ BOOL CopyFileExLong(const wchar_t* source, const wchar_t* target, LPPROGRESS_ROU
 int ReplaceFileAtReboot(const wchar_t* source, const wchar_t* target);
 
 // Makes the folder and every missing folder above it. A bare drive ("D:") counts as existing.
-// Parents longer than MAX_PATH - 2 are not made. 1 when the folder exists afterwards, else 0.
+// Parents longer than MAX_PATH - 2 are not made. 1 when the folder exists afterwards, else 0;
+// a file where the folder should be is no folder (ERROR_ALREADY_EXISTS).
 int CreateFolderTree(const wchar_t* folder, DWORD* error = nullptr);
 
 // Makes the folders above the file path. 1 when they exist afterwards, else 0.

@@ -151,7 +151,7 @@ bool CreateDirectoryLong(const wchar_t* path, SECURITY_ATTRIBUTES* security, DWO
   RetryWithLongPaths(
       FALSE, [&](const wchar_t* name) { return CreateDirectoryW(name, security); }, path);
   if (error) *error = GetLastError();
-  return PathExists(path);
+  return IsDirectory(path);
 }
 
 bool CreateDirectoryExLong(const wchar_t* templateFolder, const wchar_t* newFolder,
@@ -161,7 +161,7 @@ bool CreateDirectoryExLong(const wchar_t* templateFolder, const wchar_t* newFold
       false,
       [&](const wchar_t* from, const wchar_t* to) {
         CreateDirectoryExW(from, to, security);
-        return PathExists(newFolder);
+        return IsDirectory(newFolder);
       },
       templateFolder, newFolder);
 }

@@ -97,6 +97,9 @@ TEST(FileOperations, MakesEveryMissingFolderOfATree) {
   const std::wstring file = scratch.File(L"file");
   EXPECT_EQ(CreateFolderTree((file + L"\\sub").c_str(), &error), 0);
   EXPECT_NE(error, 0u);
+  EXPECT_EQ(CreateFolderTree(file.c_str(), &error), 0);
+  EXPECT_EQ(error, DWORD{ERROR_ALREADY_EXISTS});
+  EXPECT_EQ(EnsureParentFolder((file + L"\\name").c_str()), 0);
 }
 
 TEST(FileOperations, MakesTheFoldersAboveAFile) {

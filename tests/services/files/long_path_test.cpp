@@ -181,6 +181,21 @@ TEST(LongPath, ErrorOutParametersAreWrittenAsEachWrapperPromises) {
   EXPECT_EQ(error, DWORD{ERROR_PATH_NOT_FOUND});
 }
 
+TEST(LongPath, AFileWhereTheFolderShouldBeIsNoFolder) {
+  const ScratchFolder scratch;
+  const std::wstring longFolder = PathOfLength(scratch.Path(), 280);
+  std::filesystem::create_directories(longFolder);
+  for (const std::wstring& file : {scratch.Path(L"file"), longFolder + L"\\file"}) {
+    SCOPED_TRACE(file.size());
+    PutFile(file, "x");
+    DWORD error = kUntouched;
+    EXPECT_FALSE(CreateDirectoryLong(file.c_str(), nullptr, &error));
+    EXPECT_EQ(error, DWORD{ERROR_ALREADY_EXISTS});
+    EXPECT_FALSE(CreateDirectoryExLong(scratch.Path().c_str(), file.c_str()));
+    EXPECT_EQ(FileBytes(file), "x");
+  }
+}
+
 // A copy whose retry succeeds still tells why the first attempt failed.
 TEST(LongPath, CopyKeepsTheFirstErrorWhenTheRetrySucceeds) {
   const ScratchFolder scratch;
