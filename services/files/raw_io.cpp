@@ -166,6 +166,11 @@ int ReadBackLast(HANDLE file, void* buffer, DWORD count, DWORD* error) {
   DWORD read = 0;
   const bool whole = ReadFile(file, buffer, count, &read, nullptr) && read == count;
   ReportLastError(error);
+  if (!whole) {
+    // The caller's next write belongs after the bytes that were to come back.
+    LastErrorKeeper keeper;
+    Seek(file, back + count, FILE_BEGIN, nullptr);
+  }
   return whole ? 1 : 0;
 }
 

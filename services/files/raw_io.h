@@ -37,8 +37,8 @@ DWORD ReadFileAt(HANDLE file, void* buffer, DWORD count, int64_t offset, DWORD* 
 // file cannot be opened.
 DWORD ReadFileAtPath(const wchar_t* path, void* buffer, DWORD count, int64_t offset,
                      DWORD* error = nullptr);
-// Flushes, steps back `count` bytes and reads them again. 1 when all of them came back, else 0.
-// `error` always receives the last error.
+// Flushes, steps back `count` bytes and reads them again. 1 when all of them came back, else 0;
+// the file pointer is where it was in both cases. `error` always receives the last error.
 int ReadBackLast(HANDLE file, void* buffer, DWORD count, DWORD* error = nullptr);
 
 // With `append` the data goes after the file's end. The bytes written, 0 on failure.

@@ -112,6 +112,34 @@ TEST(RawIo, ReadsBackWhatWasJustWritten) {
   EXPECT_EQ(error, static_cast<DWORD>(ERROR_ACCESS_DENIED));
 }
 
+// The next write goes after the bytes that were read back, also when they did not come back.
+TEST(RawIo, ReadBackThatFailsKeepsThePosition) {
+  const ScratchFolder scratch;
+  const HandleHolder file = Open(scratch.Path(L"f"));
+  ASSERT_EQ(WriteToFile(file.Get(), "hello", 5, false), 5u);
+  {
+    // The read fails, or brings fewer bytes than asked.
+    DWORD handed = 0;
+    const auto patch =
+        PATCH_IMPORT(ThisProgram(), ReadFile,
+                     [&](HANDLE handle, void* data, DWORD, DWORD* read, OVERLAPPED* overlapped) {
+                       if (handed == 0) return FailWith(ERROR_LOCK_VIOLATION, FALSE);
+                       return REAL(ReadFile)(handle, data, handed, read, overlapped);
+                     });
+    for (const DWORD bytes : {0u, 2u}) {
+      SCOPED_TRACE(bytes);
+      handed = bytes;
+      char buffer[8] = {};
+      DWORD error = kUntouched;
+      EXPECT_EQ(ReadBackLast(file.Get(), buffer, 3, &error), 0);
+      EXPECT_EQ(SetFilePointer64(file.Get(), 0, FILE_CURRENT), 5);
+      if (bytes == 0) EXPECT_EQ(error, DWORD{ERROR_LOCK_VIOLATION});
+    }
+  }
+  ASSERT_EQ(WriteToFile(file.Get(), "!", 1, false), 1u);
+  EXPECT_EQ(FileBytes(scratch.Path(L"f")), "hello!");
+}
+
 TEST(RawIo, WritesAWholeFileOrAppendsToIt) {
   const ScratchFolder scratch;
   const std::wstring path = scratch.File(L"f", "old content");
