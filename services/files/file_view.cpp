@@ -71,6 +71,7 @@ bool cFileView::CreateMapping(bool readOnly) {
   if (!file) return false;
   fileSize = GetFileSize64(file.Get());
   if (fileSize == kUnknownSize) {
+    lastError = GetLastError();
     fileSize = 0;
     return false;
   }
