@@ -73,9 +73,9 @@ DWORD CreateUniqueFile(const wchar_t* folder, const wchar_t* prefix, DWORD first
                                      FILE_FLAG_BACKUP_SEMANTICS | FILE_ATTRIBUTE_NORMAL, nullptr));
         if (!created) {
           // Made but not opened: going on would make one folder after another.
+          if (error) *error = GetLastError();
           LastErrorKeeper keeper;
           RemoveDirectoryW(name.Text());
-          if (error) *error = GetLastError();
           return 0;
         }
       }
