@@ -14,10 +14,6 @@ namespace {
 
 using CopyFileEx = BoundFunction<kKernelLibrary, "CopyFileExW", decltype(::CopyFileExW)>;
 
-bool IsDots(const wchar_t* name) {
-  return wcscmp(name, L".") == 0 || wcscmp(name, L"..") == 0;
-}
-
 // Only these say that a path is not there; a drive that is not ready, a share that is offline or
 // a parent that may not be read leave it unknown.
 bool IsMissing(DWORD error) {
@@ -197,7 +193,7 @@ int DeleteFolderContents(const wchar_t* folder, DWORD* error, bool force) {
 
   DWORD levelError = 0;
   for (;;) {
-    if (!IsDots(entry.cFileName)) {
+    if (!IsDotsEntry(entry)) {
       if (const DWORD failure = DeleteListedEntry(prefix, entry, force)) levelError = failure;
       if (levelError && !force) break;
     }

@@ -141,6 +141,11 @@ HANDLE FindFirstFileLong(const wchar_t* path, WIN32_FIND_DATAW* findData, DWORD*
   return search;
 }
 
+bool IsDotsEntry(const WIN32_FIND_DATAW& entry) {
+  const wchar_t* name = entry.cFileName;
+  return name[0] == L'.' && (name[1] == 0 || (name[1] == L'.' && name[2] == 0));
+}
+
 DWORD GetShortPathLong(const wchar_t* path, wchar_t* buffer, DWORD bufferSize) {
   return RetryWithLongPaths(
       DWORD{0}, [&](const wchar_t* name) { return GetShortPathNameW(name, buffer, bufferSize); },

@@ -103,6 +103,10 @@ BOOL SetFileAttributesLong(const wchar_t* path, DWORD attributes);
 // before each call, so it is 0 on success.
 HANDLE FindFirstFileLong(const wchar_t* path, WIN32_FIND_DATAW* findData, DWORD* error = nullptr);
 
+// True for a listing's "." and "..": they name the folder itself and its parent, never one of its
+// entries, whatever attributes the listing gives them.
+bool IsDotsEntry(const WIN32_FIND_DATAW& entry);
+
 // After a retry the short form is whatever Windows gives for the long form, prefix and all.
 DWORD GetShortPathLong(const wchar_t* path, wchar_t* buffer, DWORD bufferSize);
 
