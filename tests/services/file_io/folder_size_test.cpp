@@ -121,23 +121,13 @@ TEST(FolderSize, StepsOverTheDotsWhateverTheirAttributes) {
     data->dwFileAttributes = FILE_ATTRIBUTE_ARCHIVE;
     data->nFileSizeLow = 1000;
   };
-  const auto first =
-      PATCH_IMPORT(ThisProgram(), FindFirstFileW, [&](const wchar_t* path, WIN32_FIND_DATAW* data) {
-        const HANDLE search = REAL(FindFirstFileW)(path, data);
-        if (search != INVALID_HANDLE_VALUE) asFile(data);
-        return search;
-      });
-  const auto next =
-      PATCH_IMPORT(ThisProgram(), FindNextFileW, [&](HANDLE search, WIN32_FIND_DATAW* data) {
-        const BOOL found = REAL(FindNextFileW)(search, data);
-        if (found) asFile(data);
-        return found;
-      });
-  DWORD folders = 0;
-  DWORD files = 0;
-  EXPECT_EQ(GetFolderSize(scratch.Path(L"top").c_str(), &folders, &files, false, false), 10u);
-  EXPECT_EQ(folders, 1u);
-  EXPECT_EQ(files, 1u);
+  WithListingsEdited(asFile, [&] {
+    DWORD folders = 0;
+    DWORD files = 0;
+    EXPECT_EQ(GetFolderSize(scratch.Path(L"top").c_str(), &folders, &files, false, false), 10u);
+    EXPECT_EQ(folders, 1u);
+    EXPECT_EQ(files, 1u);
+  });
 }
 
 TEST(FolderSize, CountsNothingForAnEmptyOrMissingFolder) {
