@@ -8,6 +8,7 @@
 
 #include "core/binding/bound_function.h"
 #include "services/files/long_path.h"
+#include "services/files/paths.h"
 #include "services/files/volumes.h"
 
 namespace orvelline {
@@ -40,23 +41,6 @@ bool MappedName(HANDLE file, wchar_t* buffer, DWORD size) {
   const DWORD length = MappedFileName::Call(GetCurrentProcess(), view.Get(), buffer, size);
   // A name that fills the buffer may have been cut.
   return length > 0 && length < size - 1;
-}
-
-// The two-call pattern: `ask(buffer, size)` answers the room needed, terminator included, for
-// no buffer, and the length written for a large enough one.
-template <class Ask>
-int AskTwice(cWCS& out, Ask ask, int extraRoom = 0) {
-  const DWORD needed = ask(nullptr, 0);
-  if (needed == 0 || needed > INT_MAX - 1 - static_cast<DWORD>(extraRoom) ||
-      !out.SetLength(static_cast<int>(needed) + extraRoom)) {
-    return 0;
-  }
-  const DWORD room = needed + extraRoom;
-  DWORD length = ask(out.Data(), room);
-  // What no longer fits (the path changed in between) is a failure too.
-  if (length >= room) length = 0;
-  out.SetLength(static_cast<int>(length));
-  return static_cast<int>(length);
 }
 
 }  // namespace

@@ -14,9 +14,48 @@ namespace {
 
 using CopyFileEx = BoundFunction<kKernelLibrary, "CopyFileExW", decltype(::CopyFileExW)>;
 
-bool IsDots(const wchar_t* name) {
-  return wcscmp(name, L".") == 0 || wcscmp(name, L"..") == 0;
+// Only these say that a path is not there; a drive that is not ready, a share that is offline or
+// a parent that may not be read leave it unknown.
+bool IsMissing(DWORD error) {
+  return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND;
 }
+
+// The attributes that SetFileAttributesW takes; the others are the file system's own.
+constexpr DWORD kSettableAttributes = FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN |
+                                      FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_ARCHIVE |
+                                      FILE_ATTRIBUTE_TEMPORARY | FILE_ATTRIBUTE_OFFLINE |
+                                      FILE_ATTRIBUTE_NOT_CONTENT_INDEXED;
+
+BOOL SetSettableAttributes(const wchar_t* path, DWORD attributes) {
+  attributes &= kSettableAttributes;
+  return SetFileAttributesLong(path, attributes ? attributes : FILE_ATTRIBUTE_NORMAL);
+}
+
+// Lifts the read-only attribute that would refuse a deletion, for the life of the object, and then
+// puts the attributes back unless the entry went: what a deletion leaves, it leaves as it was.
+class ReadOnlyLifted {
+ public:
+  ReadOnlyLifted(const wchar_t* entryPath, DWORD entryAttributes)
+      : path(entryPath), attributes(entryAttributes) {
+    lifted = (attributes & FILE_ATTRIBUTE_READONLY) &&
+             SetSettableAttributes(path, attributes & ~FILE_ATTRIBUTE_READONLY);
+  }
+  ReadOnlyLifted(const ReadOnlyLifted&) = delete;
+  ReadOnlyLifted& operator=(const ReadOnlyLifted&) = delete;
+  ~ReadOnlyLifted() {
+    if (!lifted || gone) return;
+    LastErrorKeeper keeper;
+    SetSettableAttributes(path, attributes);
+  }
+
+  void Gone() { gone = true; }
+
+ private:
+  const wchar_t* path;
+  DWORD attributes;
+  bool lifted = false;
+  bool gone = false;
+};
 
 // Deletes one entry of a folder's listing, a subfolder with all it holds. 0, or why it stayed.
 DWORD DeleteListedEntry(const cWCS& folderPrefix, const WIN32_FIND_DATAW& entry, bool force) {
@@ -27,11 +66,11 @@ DWORD DeleteListedEntry(const cWCS& folderPrefix, const WIN32_FIND_DATAW& entry,
     if (DeleteFolderTree(path.Text(), true, &error, force)) return 0;
     return error ? error : ERROR_DIR_NOT_EMPTY;
   }
-  if (entry.dwFileAttributes & FILE_ATTRIBUTE_READONLY) {
-    SetFileAttributesLong(path.Text(), FILE_ATTRIBUTE_NORMAL);
-  }
+  ReadOnlyLifted writable(path.Text(), entry.dwFileAttributes);
   DWORD error = 0;
-  return DeleteFileLong(path.Text(), &error) ? 0 : error;
+  if (!DeleteFileLong(path.Text(), &error)) return error;
+  writable.Gone();
+  return 0;
 }
 
 }  // namespace
@@ -64,7 +103,13 @@ int ReplaceFileAtReboot(const wchar_t* source, const wchar_t* target) {
 int CreateFolderTree(const wchar_t* folder, DWORD* error) {
   if (!folder) return 0;
   if (wcslen(folder) == 2 && folder[1] == L':') return 1;
-  if (AccessLongPath(folder, kAccessExists) == 0) return 1;
+  if (AccessLongPath(folder, kAccessExists) == 0) {
+    if (IsDirectory(folder)) return 1;
+    // A file stands where the folder should be.
+    SetLastError(ERROR_ALREADY_EXISTS);
+    SetError(error, ERROR_ALREADY_EXISTS);
+    return 0;
+  }
   const DWORD missing = GetLastError();
   SetError(error, missing);
   if (missing == ERROR_BAD_NETPATH || missing == ERROR_BAD_PATHNAME) return 0;
@@ -86,7 +131,6 @@ int CreateFolderTree(const wchar_t* folder, DWORD* error) {
 int EnsureParentFolder(const wchar_t* path) {
   cWCS folder;
   SplitPath(path, &folder, nullptr);
-  if (AccessLongPath(folder.Text(), kAccessExists) == 0) return 1;
   return CreateFolderTree(folder.Text());
 }
 
@@ -130,18 +174,35 @@ int DeleteFolderContents(const wchar_t* folder, DWORD* error, bool force) {
   DWORD listError = 0;
   const SearchHolder listing(FindFirstFileLong(search.Text(), &entry, &listError));
   if (!listing) {
-    // What is not there has nothing in it; a folder that is there but cannot be listed fails.
-    const bool unreadable = listError != ERROR_FILE_NOT_FOUND && IsDirectory(folder);
-    SetError(error, unreadable ? listError : 0);
-    return unreadable ? 0 : 1;
+    // An empty listing, a folder that is not there and a file have nothing in them; any other
+    // folder that cannot be listed fails.
+    WIN32_FIND_DATAW found;
+    DWORD lookupError = 0;
+    DWORD failure = 0;
+    if (listError != ERROR_FILE_NOT_FOUND) {
+      if (GetFileFindData(folder, &found, &lookupError)) {
+        if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) failure = listError;
+      } else if (!IsMissing(lookupError)) {
+        failure = lookupError;
+      }
+    }
+    SetError(error, failure);
+    if (failure) SetLastError(failure);
+    return failure ? 0 : 1;
   }
 
   DWORD levelError = 0;
-  do {
-    if (IsDots(entry.cFileName)) continue;
-    if (const DWORD failure = DeleteListedEntry(prefix, entry, force)) levelError = failure;
-    if (levelError && !force) break;
-  } while (FindNextFileW(listing.Get(), &entry));
+  for (;;) {
+    if (!IsDotsEntry(entry)) {
+      if (const DWORD failure = DeleteListedEntry(prefix, entry, force)) levelError = failure;
+      if (levelError && !force) break;
+    }
+    if (!FindNextFileW(listing.Get(), &entry)) {
+      // A listing that breaks off leaves entries that it never showed.
+      if (const DWORD end = GetLastError(); end != ERROR_NO_MORE_FILES) levelError = end;
+      break;
+    }
+  }
 
   SetError(error, levelError);
   return levelError == 0 ? 1 : 0;
@@ -149,34 +210,47 @@ int DeleteFolderContents(const wchar_t* folder, DWORD* error, bool force) {
 
 int DeleteFolderTree(const wchar_t* path, bool withContents, DWORD* error, bool force) {
   WIN32_FIND_DATAW found{};
-  if (!GetFileFindData(path, &found)) return 1;
-  if (found.dwFileAttributes & FILE_ATTRIBUTE_READONLY) {
-    SetFileAttributesLong(path, FILE_ATTRIBUTE_NORMAL);
+  DWORD lookupError = 0;
+  if (!GetFileFindData(path, &found, &lookupError)) {
+    if (IsMissing(lookupError)) return 1;
+    SetError(error, lookupError);
+    SetLastError(lookupError);
+    return 0;
   }
 
   if (!(found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) {
-    DWORD code = ERROR_INVALID_PARAMETER;
-    int result = 0;
-    if (force) {
-      DWORD deleteError = 0;
-      result = DeleteFileLong(path, &deleteError) ? 1 : 0;
-      if (!result) code = deleteError;
+    if (!force) {
+      SetError(error, ERROR_INVALID_PARAMETER);
+      return 0;
     }
-    SetError(error, code);
-    return result;
+    ReadOnlyLifted writable(path, found.dwFileAttributes);
+    DWORD deleteError = 0;
+    if (!DeleteFileLong(path, &deleteError)) {
+      SetError(error, deleteError);
+      return 0;
+    }
+    writable.Gone();
+    SetError(error, ERROR_INVALID_PARAMETER);
+    return 1;
   }
 
   // What a junction or folder link holds belongs to its target.
   const bool isLink = (found.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
   if (withContents && !isLink && !DeleteFolderContents(path, error, force)) return 0;
 
+  ReadOnlyLifted writable(path, found.dwFileAttributes);
   const BOOL removed = RetryWithLongPaths(
       FALSE, [](const wchar_t* folder) { return RemoveDirectoryW(folder); }, path);
   DWORD code = removed ? 0 : GetLastError();
-  int result = 1;
-  if (GetFileFindData(path)) {
-    result = 0;
+  int result = 0;
+  if (GetFileFindData(path, nullptr, &lookupError)) {
     if (removed) code = ERROR_FILE_EXISTS;
+  } else if (IsMissing(lookupError)) {
+    writable.Gone();
+    result = 1;
+  } else if (removed) {
+    // Removed, as far as the system said, but whether it is gone cannot be seen.
+    code = lookupError;
   }
   SetError(error, code);
   return result;

@@ -20,7 +20,8 @@ BOOL CopyFileExLong(const wchar_t* source, const wchar_t* target, LPPROGRESS_ROU
 int ReplaceFileAtReboot(const wchar_t* source, const wchar_t* target);
 
 // Makes the folder and every missing folder above it. A bare drive ("D:") counts as existing.
-// Parents longer than MAX_PATH - 2 are not made. 1 when the folder exists afterwards, else 0.
+// Parents longer than MAX_PATH - 2 are not made. 1 when the folder exists afterwards, else 0;
+// a file where the folder should be is no folder (ERROR_ALREADY_EXISTS).
 int CreateFolderTree(const wchar_t* folder, DWORD* error = nullptr);
 
 // Makes the folders above the file path. 1 when they exist afterwards, else 0.
@@ -32,16 +33,18 @@ HANDLE CreateFileMakeDirs(const wchar_t* path, DWORD desiredAccess, DWORD shareM
                           SECURITY_ATTRIBUTES* security, DWORD creationDisposition,
                           DWORD flagsAndAttributes, HANDLE templateFile, DWORD* error = nullptr);
 
-// Deletes everything in the folder, clearing read-only attributes on the way, and leaves the folder
+// Deletes everything in the folder, lifting read-only attributes on the way, and leaves the folder
 // itself. Stops at the first file or subfolder that stays, unless `force` is set: then it deletes
-// what it can and reports the last failure. A folder that does not exist has nothing to delete. 1
-// when nothing stayed, else 0: also for an empty path, and for a folder that cannot be listed.
+// what it can and reports the last failure. What stays keeps its attributes. A folder that does
+// not exist has nothing to delete. 1 when nothing stayed, else 0: also for an empty path, for a
+// folder that cannot be listed or whose listing breaks off, and for one that cannot be looked up.
 int DeleteFolderContents(const wchar_t* folder, DWORD* error = nullptr, bool force = false);
 
 // Deletes the folder, with everything in it when `withContents` is set. A file is deleted only
-// with `force`, and otherwise fails with ERROR_INVALID_PARAMETER. A junction or folder link is
-// removed without touching what it leads to. 1 when the path is gone afterwards or never existed
-// (`error` then untouched), else 0.
+// with `force`, and otherwise fails with ERROR_INVALID_PARAMETER, untouched. A junction or folder
+// link is removed without touching what it leads to. What stays keeps its attributes. 1 when the
+// path is gone afterwards or was not there (`error` then untouched), else 0: also when the path
+// cannot be looked up, a drive not ready or a share offline, whose error `error` then receives.
 int DeleteFolderTree(const wchar_t* path, bool withContents, DWORD* error = nullptr,
                      bool force = false);
 

@@ -71,6 +71,7 @@ bool cFileView::CreateMapping(bool readOnly) {
   if (!file) return false;
   fileSize = GetFileSize64(file.Get());
   if (fileSize == kUnknownSize) {
+    lastError = GetLastError();
     fileSize = 0;
     return false;
   }
@@ -107,17 +108,24 @@ bool cFileView::MapNextWindow() {
   }
   if (nextOffset != 0 && viewOffset + viewSize >= fileSize) return false;
 
-  viewOffset = nextOffset;
-  if (viewOffset >= fileSize) return fileSize == 0;
-  const uint64_t rest = fileSize - viewOffset;
-  viewSize = windowSize == 0 || 2 * windowSize > rest ? rest : 2 * windowSize;
-  view.Reset(MapViewOfFile(mapping.Get(), mapAccess, High(viewOffset), Low(viewOffset),
-                           static_cast<SIZE_T>(viewSize)));
+  const uint64_t offset = nextOffset;
+  if (offset >= fileSize) {
+    viewOffset = offset;
+    return fileSize == 0;
+  }
+  const uint64_t rest = fileSize - offset;
+  const uint64_t size = windowSize == 0 || 2 * windowSize > rest ? rest : 2 * windowSize;
+  view.Reset(MapViewOfFile(mapping.Get(), mapAccess, High(offset), Low(offset),
+                           static_cast<SIZE_T>(size)));
   if (!view) {
+    // The old view is gone and none took its place; the offsets stay for another try.
     lastError = GetLastError();
+    viewSize = 0;
     return false;
   }
-  nextOffset = viewOffset + windowSize;
+  viewOffset = offset;
+  viewSize = size;
+  nextOffset = offset + windowSize;
   return true;
 }
 
@@ -193,7 +201,13 @@ bool cStringFile::GetKeyValueW(wchar_t* out, int capacity, const wchar_t* key, b
 bool cStringFile::OnBufferEnd(void*, int, bool*) {
   if (windowSize == 0 || position < windowSize) return true;
   if (viewOffset + viewSize >= fileSize) return true;
-  if (!MapNextWindow()) return false;
+  if (!MapNextWindow()) {
+    // The text lay in the view that is gone: nothing is left to read.
+    data = nullptr;
+    size = 0;
+    position = start = 0;
+    return false;
+  }
   position -= windowSize;
   start = position;
   data = View();

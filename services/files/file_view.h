@@ -42,8 +42,9 @@ class cFileView {
   bool CreateMapping(bool readOnly);
   // Maps the window at the start of the file again.
   virtual bool MapFirstWindow();
-  // Moves on to the next window. False once the view reached the end of the file. Without a
-  // window size, the one view stays.
+  // Moves on to the next window. False once the view reached the end of the file, and false when
+  // the next window cannot be mapped: the object is then on no view (View null, ViewSize 0), and
+  // another call tries the same window again. Without a window size, the one view stays.
   bool MapNextWindow();
   // Gives up the view and the mapping; the file stays open.
   void Unmap();
@@ -89,7 +90,8 @@ class cFileView {
 // A text file read through its mapping: the line buffer reads the view where it lies and, with a
 // window size, slides the view on as its position passes the first window. Lines of at most one
 // window are always whole; a longer one that crosses the end of a view other than the last comes
-// out as two lines. The line readers that skip comments and blank lines are this class's own.
+// out as two lines. A window that cannot be mapped ends the text: that read and every later one
+// find no line. The line readers that skip comments and blank lines are this class's own.
 class cStringFile : public cFileView, public cStringBuffer {
  public:
   // The char path is in the process's text code page. A null path opens nothing.

@@ -1,18 +1,11 @@
 #include "services/files/folder_size.h"
 
-#include <cwchar>
-
 #include "core/text/plain_text.h"
 #include "services/files/file_info.h"
 #include "services/files/long_path.h"
 
 namespace orvelline {
 namespace {
-
-bool IsDots(const WIN32_FIND_DATAW& entry) {
-  return (entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) &&
-         (wcscmp(entry.cFileName, L".") == 0 || wcscmp(entry.cFileName, L"..") == 0);
-}
 
 // Moves to the next entry other than "." and "..". False at the end of the listing, whose error
 // the record keeps.
@@ -22,7 +15,7 @@ bool NextEntry(cFindFile& record) {
       record.lastError = GetLastError();
       return false;
     }
-  } while (IsDots(record.data));
+  } while (IsDotsEntry(record.data));
   return true;
 }
 
@@ -61,7 +54,7 @@ uint64_t GetFolderSize(const wchar_t* folder, DWORD* folderCount, DWORD* fileCou
   if (record.lastError != 0 || record.folderLength == 0) return 0;
   record.handle.Reset(FindFirstFileLong(record.text.Text(), &record.data, &record.lastError));
   if (!record.handle) return 0;
-  if (IsDots(record.data) && !NextEntry(record)) return 0;
+  if (IsDotsEntry(record.data) && !NextEntry(record)) return 0;
   Increment(folderCount);
 
   uint64_t total = 0;

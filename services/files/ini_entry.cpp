@@ -1,5 +1,7 @@
 #include "services/files/ini_entry.h"
 
+#include <windows.h>
+
 #include <cstring>
 #include <string_view>
 
@@ -89,6 +91,13 @@ bool IsEntry(std::string_view line, std::string_view key, std::string_view value
 
 int RemoveIniEntry(const char* section, const char* key, const char* value, const char* path) {
   cStringFile file(path);
+  // A file that is not there holds nothing to remove; one that is there but cannot be read might.
+  if (path && file.GetState() != cFileView::State::kReady) {
+    const DWORD error = file.LastError();
+    if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND) return 1;
+    SetLastError(error);
+    return 0;
+  }
   cMbs header("[");
   header.Append(section);
   header.Append("]");

@@ -9,7 +9,8 @@ namespace orvelline {
 // either byte order. The file is rewritten only when something was removed: its encoding and
 // byte-order mark stay, every other line stays whole, and each ends in CRLF. The new content
 // replaces the old only once it is written. 1 on success, also when nothing was to be removed or
-// the file does not exist; 0 when the rewrite failed.
+// the file does not exist; 0, with the thread's last error, when the file is there but cannot be
+// opened or read, and when the rewrite failed.
 int RemoveIniEntry(const char* section, const char* key, const char* value, const char* path);
 
 }  // namespace orvelline

@@ -141,6 +141,11 @@ HANDLE FindFirstFileLong(const wchar_t* path, WIN32_FIND_DATAW* findData, DWORD*
   return search;
 }
 
+bool IsDotsEntry(const WIN32_FIND_DATAW& entry) {
+  const wchar_t* name = entry.cFileName;
+  return name[0] == L'.' && (name[1] == 0 || (name[1] == L'.' && name[2] == 0));
+}
+
 DWORD GetShortPathLong(const wchar_t* path, wchar_t* buffer, DWORD bufferSize) {
   return RetryWithLongPaths(
       DWORD{0}, [&](const wchar_t* name) { return GetShortPathNameW(name, buffer, bufferSize); },
@@ -151,7 +156,7 @@ bool CreateDirectoryLong(const wchar_t* path, SECURITY_ATTRIBUTES* security, DWO
   RetryWithLongPaths(
       FALSE, [&](const wchar_t* name) { return CreateDirectoryW(name, security); }, path);
   if (error) *error = GetLastError();
-  return PathExists(path);
+  return IsDirectory(path);
 }
 
 bool CreateDirectoryExLong(const wchar_t* templateFolder, const wchar_t* newFolder,
@@ -161,7 +166,7 @@ bool CreateDirectoryExLong(const wchar_t* templateFolder, const wchar_t* newFold
       false,
       [&](const wchar_t* from, const wchar_t* to) {
         CreateDirectoryExW(from, to, security);
-        return PathExists(newFolder);
+        return IsDirectory(newFolder);
       },
       templateFolder, newFolder);
 }

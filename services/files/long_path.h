@@ -103,15 +103,21 @@ BOOL SetFileAttributesLong(const wchar_t* path, DWORD attributes);
 // before each call, so it is 0 on success.
 HANDLE FindFirstFileLong(const wchar_t* path, WIN32_FIND_DATAW* findData, DWORD* error = nullptr);
 
+// True for a listing's "." and "..": they name the folder itself and its parent, never one of its
+// entries, whatever attributes the listing gives them.
+bool IsDotsEntry(const WIN32_FIND_DATAW& entry);
+
 // After a retry the short form is whatever Windows gives for the long form, prefix and all.
 DWORD GetShortPathLong(const wchar_t* path, wchar_t* buffer, DWORD bufferSize);
 
-// True when the folder exists afterwards, also when it was there before. `error` is always set to
-// the error of the last create, and means something only when the result is false.
+// True when the folder exists afterwards, also when it was there before; a file of that name is
+// no folder (ERROR_ALREADY_EXISTS). `error` is always set to the error of the last create, and
+// means something only when the result is false.
 bool CreateDirectoryLong(const wchar_t* path, SECURITY_ATTRIBUTES* security = nullptr,
                          DWORD* error = nullptr);
 
-// True when the new folder exists afterwards, also when it was there before.
+// True when the new folder exists afterwards, also when it was there before; a file of that name
+// is no folder.
 bool CreateDirectoryExLong(const wchar_t* templateFolder, const wchar_t* newFolder,
                            SECURITY_ATTRIBUTES* security = nullptr);
 

@@ -156,13 +156,8 @@ const wchar_t* ExpandEnvStrings(cWCS& out, const wchar_t* text, bool* expanded) 
 }
 
 int GetCurrentDirWCS(cWCS& out) {
-  const DWORD needed = GetCurrentDirectoryW(0, nullptr);
-  if (needed == 0 || !out.SetLength(static_cast<int>(needed) + 1)) return 0;
-  DWORD length = GetCurrentDirectoryW(needed + 1, out.Data());
-  // A folder that changed in between may need more room than there is.
-  if (length > needed) length = 0;
-  out.SetLength(static_cast<int>(length));
-  return static_cast<int>(length);
+  return AskTwice(
+      out, [](wchar_t* buffer, DWORD size) { return GetCurrentDirectoryW(size, buffer); }, 1);
 }
 
 bool FindFileNearModule(cWCS& out, const wchar_t* name, HMODULE module, DWORD flags,

@@ -4,6 +4,8 @@
 
 #include <windows.h>
 
+#include <climits>
+
 #include "core/text/wide_string.h"
 
 namespace orvelline {
@@ -43,6 +45,25 @@ const wchar_t* ExpandEnvStrings(cWCS& out, const wchar_t* text, bool* expanded =
 
 // The length of the current folder's path, placed in `out`; 0 on failure.
 int GetCurrentDirWCS(cWCS& out);
+
+// Reads a path into `out` by the system's two calls: `ask(nullptr, 0)` answers the room needed,
+// terminator included, and `ask(buffer, room)` the length written. `extraRoom` widens the room
+// for a call whose first answer falls short by that much. The length; 0 when either call fails,
+// or when the path grew in between and no longer fits, and then `out` is empty unless it was the
+// first call.
+template <class Ask>
+int AskTwice(cWCS& out, Ask ask, int extraRoom = 0) {
+  const DWORD needed = ask(nullptr, 0);
+  if (needed == 0 || needed > INT_MAX - 1 - static_cast<DWORD>(extraRoom) ||
+      !out.SetLength(static_cast<int>(needed) + extraRoom)) {
+    return 0;
+  }
+  const DWORD room = needed + extraRoom;
+  DWORD length = ask(out.Data(), room);
+  if (length >= room) length = 0;
+  out.SetLength(static_cast<int>(length));
+  return static_cast<int>(length);
+}
 
 enum NearModuleFlags : DWORD {
   kNearModuleOnly = 0,

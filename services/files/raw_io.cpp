@@ -1,10 +1,12 @@
 #include "services/files/raw_io.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "core/memory/owned.h"
 #include "core/memory/wipe.h"
 #include "core/memory/zero_buffer.h"
+#include "core/text/plain_text.h"
 #include "core/text/wide_string.h"
 #include "services/files/long_path.h"
 
@@ -17,6 +19,10 @@ constexpr DWORD kReadWaitMs = 100;
 constexpr DWORD kCopyBlock = 65536;
 // Names tried for the new file beside the one being replaced.
 constexpr int kSiblingAttempts = 16;
+// The longest name that a file system gives one file.
+constexpr int kLongestName = 255;
+// What the new file's name adds to the start of the old one's: ".", eight hex digits and ".new".
+constexpr int kSiblingSuffix = 13;
 
 void ReportLastError(DWORD* error) {
   SetError(error, GetLastError());
@@ -55,11 +61,18 @@ HANDLE OpenForWriting(const wchar_t* path) {
                         FILE_ATTRIBUTE_NORMAL, nullptr);
 }
 
-// A new file in the same folder as `path`, so that moving it over `path` stays on one volume.
+// A new file in the same folder as `path`, so that moving it over `path` stays on one volume. Its
+// name is the file's, cut where the suffix would make it longer than a name may be.
 HandleHolder CreateSibling(const wchar_t* path, DWORD shareMode, cWCS& siblingPath) {
+  const wchar_t* name = path;
+  for (const wchar_t* c = path; *c; ++c) {
+    if (*c == L'\\' || *c == L'/') name = c + 1;
+  }
+  const int kept = std::min(StrLenW(name), kLongestName - kSiblingSuffix);
+  const int siblingStart = static_cast<int>(name - path) + kept;
   const DWORD seed = GetTickCount() ^ (GetCurrentThreadId() << 16);
   for (int attempt = 0; attempt < kSiblingAttempts; ++attempt) {
-    siblingPath.Assign(path);
+    siblingPath.Assign(path, siblingStart);
     siblingPath.AppendFormat(L".%08X.new", seed + attempt);
     HandleHolder file(CreateFileLong(siblingPath.Text(), GENERIC_WRITE, shareMode, nullptr,
                                      CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr));
@@ -84,7 +97,9 @@ DWORD ReplaceWhole(const wchar_t* path, const void* buffer, DWORD count, DWORD* 
     return 0;
   }
   DWORD written = 0;
-  const bool whole = WriteFile(file.Get(), buffer, count, &written, nullptr) && written == count;
+  // After a power cut the name must not lead to content that never reached the disk.
+  const bool whole = WriteFile(file.Get(), buffer, count, &written, nullptr) && written == count &&
+                     FlushFileBuffers(file.Get());
   DWORD failure = GetLastError();
   file.Close();
   if (whole && MoveFileExLong(siblingPath.Text(), path, MOVEFILE_REPLACE_EXISTING)) {
@@ -166,6 +181,11 @@ int ReadBackLast(HANDLE file, void* buffer, DWORD count, DWORD* error) {
   DWORD read = 0;
   const bool whole = ReadFile(file, buffer, count, &read, nullptr) && read == count;
   ReportLastError(error);
+  if (!whole) {
+    // The caller's next write belongs after the bytes that were to come back.
+    LastErrorKeeper keeper;
+    Seek(file, back + count, FILE_BEGIN, nullptr);
+  }
   return whole ? 1 : 0;
 }
 

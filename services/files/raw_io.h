@@ -37,8 +37,8 @@ DWORD ReadFileAt(HANDLE file, void* buffer, DWORD count, int64_t offset, DWORD* 
 // file cannot be opened.
 DWORD ReadFileAtPath(const wchar_t* path, void* buffer, DWORD count, int64_t offset,
                      DWORD* error = nullptr);
-// Flushes, steps back `count` bytes and reads them again. 1 when all of them came back, else 0.
-// `error` always receives the last error.
+// Flushes, steps back `count` bytes and reads them again. 1 when all of them came back, else 0;
+// the file pointer is where it was in both cases. `error` always receives the last error.
 int ReadBackLast(HANDLE file, void* buffer, DWORD count, DWORD* error = nullptr);
 
 // With `append` the data goes after the file's end. The bytes written, 0 on failure.
@@ -52,8 +52,8 @@ DWORD WriteFileAtPath(const wchar_t* path, const void* buffer, DWORD count, int6
 
 // Writes the buffer as the whole new content of the file, or appends it with `append`. Without
 // `append` the data goes into a new file beside the old one, which replaces it only once every
-// byte is written: a failure leaves the old content as it was. `shareMode` is the file's while it
-// is open. The bytes written, 0 on failure.
+// byte is written and on the disk: a failure leaves the old content as it was. `shareMode` is the
+// file's while it is open. The bytes written, 0 on failure.
 DWORD WriteFileW(const wchar_t* path, const void* buffer, DWORD count, bool append,
                  DWORD* error = nullptr, DWORD shareMode = 0);
 // The path is char text in the text code page.

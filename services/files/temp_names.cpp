@@ -1,7 +1,6 @@
 #include "services/files/temp_names.h"
 
 #include <algorithm>
-#include <climits>
 #include <ctime>
 #include <string_view>
 
@@ -73,9 +72,9 @@ DWORD CreateUniqueFile(const wchar_t* folder, const wchar_t* prefix, DWORD first
                                      FILE_FLAG_BACKUP_SEMANTICS | FILE_ATTRIBUTE_NORMAL, nullptr));
         if (!created) {
           // Made but not opened: going on would make one folder after another.
+          if (error) *error = GetLastError();
           LastErrorKeeper keeper;
           RemoveDirectoryW(name.Text());
-          if (error) *error = GetLastError();
           return 0;
         }
       }
@@ -139,12 +138,10 @@ DWORD GetTempPathMake(DWORD size, wchar_t* buffer, bool doNotCreate) {
 }
 
 int GetTempPathWCS(cWCS& out, bool doNotCreate) {
-  const DWORD needed = GetTempPathMake(0, nullptr, true);
-  if (needed == 0 || needed > INT_MAX || !out.SetLength(static_cast<int>(needed))) return 0;
-  DWORD length = GetTempPathMake(needed, out.Data(), doNotCreate);
-  if (length >= needed) length = 0;
-  out.SetLength(static_cast<int>(length));
-  return static_cast<int>(length);
+  // Only the call that fills the string makes the folder.
+  return AskTwice(out, [&](wchar_t* buffer, DWORD size) {
+    return GetTempPathMake(size, buffer, !buffer || doNotCreate);
+  });
 }
 
 bool MakeUniqueName(wchar_t* out, const wchar_t* path, int cut, bool retryShorter) {

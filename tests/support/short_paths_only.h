@@ -4,6 +4,7 @@
 
 #include <windows.h>
 
+#include <algorithm>
 #include <cwchar>
 #include <string>
 #include <type_traits>
@@ -12,6 +13,17 @@
 #include "tests/support/import_patch.h"
 
 namespace orvelline {
+
+// `start` continued by folder names to exactly `length` characters.
+inline std::wstring PathOfLength(std::wstring start, size_t length) {
+  while (start.size() < length) {
+    size_t name = std::min<size_t>(length - start.size() - 1, 90);
+    // Leave room for at least a backslash and one letter, or nothing.
+    if (length - start.size() - 1 - name == 1) --name;
+    start += L'\\' + std::wstring(name, static_cast<wchar_t>(L'a' + start.size() % 26));
+  }
+  return start;
+}
 
 class ShortPathsOnly {
  public:

@@ -9,6 +9,7 @@
 #include "tests/services/file_io/listed_links.h"
 #include "tests/support/import_patch.h"
 #include "tests/support/scratch.h"
+#include "tests/support/short_paths_only.h"
 
 namespace orvelline {
 namespace {
@@ -96,6 +97,9 @@ TEST(FileOperations, MakesEveryMissingFolderOfATree) {
   const std::wstring file = scratch.File(L"file");
   EXPECT_EQ(CreateFolderTree((file + L"\\sub").c_str(), &error), 0);
   EXPECT_NE(error, 0u);
+  EXPECT_EQ(CreateFolderTree(file.c_str(), &error), 0);
+  EXPECT_EQ(error, DWORD{ERROR_ALREADY_EXISTS});
+  EXPECT_EQ(EnsureParentFolder((file + L"\\name").c_str()), 0);
 }
 
 TEST(FileOperations, MakesTheFoldersAboveAFile) {
@@ -274,6 +278,162 @@ TEST(FileOperations, ReportsAFolderThatStaysAfterItsRemovalSucceeded) {
   DWORD error = kUntouched;
   EXPECT_EQ(DeleteFolderTree(folder.c_str(), true, &error), 0);
   EXPECT_EQ(error, static_cast<DWORD>(ERROR_FILE_EXISTS));
+}
+
+// Only a path that is not there is gone: one that cannot be looked up is a failure.
+TEST(FileOperations, TellsAPathThatIsGoneFromOneThatCannotBeLookedUp) {
+  const ScratchFolder scratch;
+  const std::wstring path = scratch.Path(L"unseen");
+  DWORD lookupError = 0;
+  const auto patch =
+      PATCH_IMPORT(ThisProgram(), FindFirstFileW, [&](const wchar_t* name, WIN32_FIND_DATAW* data) {
+        if (std::wstring(name).starts_with(path))
+          return FailWith(lookupError, INVALID_HANDLE_VALUE);
+        return REAL(FindFirstFileW)(name, data);
+      });
+  const struct {
+    DWORD lookupError;
+    bool gone;
+  } cases[] = {
+      {ERROR_FILE_NOT_FOUND, true}, {ERROR_PATH_NOT_FOUND, true}, {ERROR_NOT_READY, false},
+      {ERROR_BAD_NETPATH, false},   {ERROR_ACCESS_DENIED, false},
+  };
+  for (const auto& row : cases) {
+    SCOPED_TRACE(row.lookupError);
+    lookupError = row.lookupError;
+    DWORD error = kUntouched;
+    EXPECT_EQ(DeleteFolderTree(path.c_str(), true, &error), row.gone ? 1 : 0);
+    EXPECT_EQ(error, row.gone ? kUntouched : row.lookupError);
+    error = kUntouched;
+    EXPECT_EQ(DeleteFolderContents(path.c_str(), &error), row.gone ? 1 : 0);
+    EXPECT_EQ(error, row.gone ? 0 : row.lookupError);
+  }
+}
+
+TEST(FileOperations, ReportsAFolderThatCannotBeLookedUpAfterItsRemoval) {
+  const ScratchFolder scratch;
+  const std::wstring folder = scratch.Folder(L"on a drive that goes away");
+  bool away = false;
+  const auto remove = PATCH_IMPORT(ThisProgram(), RemoveDirectoryW, [&](const wchar_t*) {
+    away = true;
+    return FailWith(ERROR_NOT_READY, FALSE);
+  });
+  const auto search =
+      PATCH_IMPORT(ThisProgram(), FindFirstFileW, [&](const wchar_t* path, WIN32_FIND_DATAW* data) {
+        return away ? FailWith(ERROR_NOT_READY, INVALID_HANDLE_VALUE)
+                    : REAL(FindFirstFileW)(path, data);
+      });
+  const auto attributes =
+      PATCH_IMPORT(ThisProgram(), GetFileAttributesExW,
+                   [&](const wchar_t* path, GET_FILEEX_INFO_LEVELS level, void* data) {
+                     return away ? FailWith(ERROR_NOT_READY, FALSE)
+                                 : REAL(GetFileAttributesExW)(path, level, data);
+                   });
+  DWORD error = kUntouched;
+  EXPECT_EQ(DeleteFolderTree(folder.c_str(), true, &error), 0);
+  EXPECT_EQ(error, DWORD{ERROR_NOT_READY});
+}
+
+TEST(FileOperations, FailsWhenTheListingBreaksOff) {
+  const ScratchFolder scratch;
+  const std::wstring tree = scratch.Folder(L"tree");
+  for (const wchar_t* name : {L"1", L"2", L"3", L"4"}) scratch.File(L"tree\\" + std::wstring(name));
+  // The share goes away after the listing's third entry.
+  int steps = 0;
+  const auto patch =
+      PATCH_IMPORT(ThisProgram(), FindNextFileW, [&](HANDLE search, WIN32_FIND_DATAW* data) {
+        if (++steps == 3) return FailWith(ERROR_NETNAME_DELETED, FALSE);
+        return REAL(FindNextFileW)(search, data);
+      });
+  for (const bool force : {false, true}) {
+    steps = 0;
+    DWORD error = kUntouched;
+    EXPECT_EQ(DeleteFolderContents(tree.c_str(), &error, force), 0);
+    EXPECT_EQ(error, DWORD{ERROR_NETNAME_DELETED});
+  }
+  steps = 0;
+  DWORD error = kUntouched;
+  EXPECT_EQ(DeleteFolderTree(tree.c_str(), true, &error), 0);
+  EXPECT_EQ(error, DWORD{ERROR_NETNAME_DELETED});
+  EXPECT_FALSE(NamesIn(tree).empty());
+}
+
+// A call that fails leaves the attributes of what stays as they were.
+TEST(FileOperations, LeavesWhatStaysAsItWas) {
+  const ScratchFolder scratch;
+  constexpr DWORD kKept = FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM;
+  const std::wstring file = scratch.File(L"file", "x");
+  const std::wstring inTree = scratch.File(L"tree\\file", "y");
+  for (const std::wstring& path : {file, inTree}) {
+    Require(SetFileAttributesW(path.c_str(), kKept), "set the attributes of a file");
+  }
+  const DWORD before = GetFileAttributesW(file.c_str());
+  ASSERT_EQ(before & kKept, kKept);
+  DWORD error = kUntouched;
+  EXPECT_EQ(DeleteFolderTree(file.c_str(), true, &error), 0);
+  EXPECT_EQ(error, DWORD{ERROR_INVALID_PARAMETER});
+  EXPECT_EQ(GetFileAttributesW(file.c_str()), before);
+  {
+    const auto refuse = PATCH_IMPORT(ThisProgram(), DeleteFileW, [](const wchar_t*) {
+      return FailWith(ERROR_ACCESS_DENIED, FALSE);
+    });
+    EXPECT_EQ(DeleteFolderTree(file.c_str(), true, &error, true), 0);
+    EXPECT_EQ(error, DWORD{ERROR_ACCESS_DENIED});
+    EXPECT_EQ(DeleteFolderTree(scratch.Path(L"tree").c_str(), true, &error), 0);
+    EXPECT_EQ(error, DWORD{ERROR_ACCESS_DENIED});
+  }
+  EXPECT_EQ(GetFileAttributesW(file.c_str()), before);
+  EXPECT_EQ(GetFileAttributesW(inTree.c_str()), before);
+
+  // Wine keeps no read-only folders: the look-up reports one, and the attributes that the folder
+  // is given are recorded.
+  const std::wstring folder = scratch.Folder(L"full");
+  scratch.File(L"full\\a");
+  const auto search =
+      PATCH_IMPORT(ThisProgram(), FindFirstFileW, [&](const wchar_t* path, WIN32_FIND_DATAW* data) {
+        const HANDLE found = REAL(FindFirstFileW)(path, data);
+        if (found != INVALID_HANDLE_VALUE && path == folder) {
+          data->dwFileAttributes |= FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN;
+        }
+        return found;
+      });
+  std::vector<DWORD> given;
+  const auto set =
+      PATCH_IMPORT(ThisProgram(), SetFileAttributesW, [&](const wchar_t* path, DWORD attributes) {
+        if (path != folder) return REAL(SetFileAttributesW)(path, attributes);
+        given.push_back(attributes);
+        return TRUE;
+      });
+  EXPECT_EQ(DeleteFolderTree(folder.c_str(), false, &error), 0);
+  EXPECT_EQ(error, DWORD{ERROR_DIR_NOT_EMPTY});
+  ASSERT_FALSE(given.empty());
+  EXPECT_EQ(given.back(), DWORD{FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN});
+}
+
+TEST(FileOperations, DeletesATreeBeyondThePathLimit) {
+  const ScratchFolder scratch;
+  const std::wstring tree = PathOfLength(scratch.Path(), 280);
+  PutFile(tree + L"\\a", "a");
+  PutFile(tree + L"\\sub\\b", "b");
+  const std::wstring readOnly = tree + L"\\sub\\c";
+  PutFile(readOnly, "c");
+  Require(SetFileAttributesW(readOnly.c_str(), FILE_ATTRIBUTE_READONLY), "make a file read-only");
+  {
+    ShortPathsOnly windows;
+    const auto p1 = SHORT_PATHS_ONLY(windows, FindFirstFileW, INVALID_HANDLE_VALUE);
+    const auto p2 = SHORT_PATHS_ONLY(windows, GetFileAttributesExW, FALSE);
+    const auto p3 = SHORT_PATHS_ONLY(windows, GetFileAttributesW, INVALID_FILE_ATTRIBUTES);
+    const auto p4 = SHORT_PATHS_ONLY(windows, SetFileAttributesW, FALSE);
+    const auto p5 = SHORT_PATHS_ONLY(windows, DeleteFileW, FALSE);
+    const auto p6 = SHORT_PATHS_ONLY(windows, RemoveDirectoryW, FALSE);
+    DWORD error = kUntouched;
+    EXPECT_EQ(DeleteFolderContents((tree + L"\\sub").c_str(), &error), 1);
+    EXPECT_EQ(error, 0u);
+    EXPECT_TRUE(NamesIn(LR"(\\?\)" + tree + L"\\sub").empty());
+    EXPECT_EQ(DeleteFolderTree(tree.c_str(), true, &error), 1);
+    EXPECT_EQ(error, 0u);
+  }
+  EXPECT_FALSE(IsOnDisk(tree));
 }
 
 std::vector<std::wstring> WaitingCopies(const std::wstring& folder) {

@@ -1,12 +1,20 @@
 #include "services/files/folder_size.h"
 
+#include <winternl.h>
+
+#include <cwchar>
+#include <map>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include <gtest/gtest.h>
 
-#include "services/files/file_info.h"
 #include "tests/services/file_io/listed_links.h"
+#include "tests/support/import_patch.h"
 #include "tests/support/scratch.h"
+#include "tests/support/short_paths_only.h"
+#include "tests/support/stream_lists.h"
 
 namespace orvelline {
 namespace {
@@ -60,17 +68,66 @@ TEST(FolderSize, CountsFoldersThatHoldSomethingAndTheirFiles) {
 
 TEST(FolderSize, AddsUpTheSpaceOfEveryStream) {
   const ScratchFolder scratch;
-  const std::wstring file = scratch.File(L"top\\a", std::string(10, 'a'));
-  const std::wstring folder = scratch.Folder(L"top\\sub");
+  scratch.File(L"top\\a", std::string(10, 'a'));
   scratch.File(L"top\\sub\\b", std::string(7, 'b'));
-  uint64_t expected = 0;
-  for (const std::wstring& path : {file, folder, scratch.Path(L"top\\sub\\b")}) {
-    const uint64_t size = GetFileStreamsSize(path.c_str());
-    if (size != kUnknownSize) expected += size;
-  }
+  // The volume gives each stream whole clusters, and the folder has a stream of its own.
+  const std::map<std::wstring, std::vector<std::byte>> lists = {
+      {L"a", StreamList({{L"::$DATA", 4096}})},
+      {L"sub", StreamList({{L":meta:$DATA", 512}})},
+      {L"b", StreamList({{L"::$DATA", 4096}, {L":zone:$DATA", 8192}})},
+  };
+  const auto patch = PATCH_EXPORT(
+      ThisProgram(), NtQueryInformationFile,
+      [&](HANDLE file, IO_STATUS_BLOCK* status, void* buffer, ULONG size, FILE_INFORMATION_CLASS) {
+        wchar_t path[MAX_PATH] = {};
+        GetFinalPathNameByHandleW(file, path, MAX_PATH, 0);
+        const std::wstring name = std::wcsrchr(path, L'\\') + 1;
+        return AnswerStreamQuery(lists.at(name), status, buffer, size);
+      });
   DWORD files = 0;
-  EXPECT_EQ(GetFolderSize(scratch.Path(L"top").c_str(), nullptr, &files, true, false), expected);
+  EXPECT_EQ(GetFolderSize(scratch.Path(L"top").c_str(), nullptr, &files, true, false),
+            4096u + 512u + 4096u + 8192u);
   EXPECT_EQ(files, 2u);
+  EXPECT_EQ(GetFolderSize(scratch.Path(L"top").c_str(), nullptr, nullptr, false, false), 17u);
+}
+
+TEST(FolderSize, WalksATreeBeyondThePathLimit) {
+  const ScratchFolder scratch;
+  const std::wstring top = PathOfLength(scratch.Path(), 280);
+  PutFile(top + L"\\a", std::string(10, 'a'));
+  PutFile(top + L"\\sub\\b", std::string(7, 'b'));
+  ShortPathsOnly windows;
+  const auto search = SHORT_PATHS_ONLY(windows, FindFirstFileW, INVALID_HANDLE_VALUE);
+  const auto create = SHORT_PATHS_ONLY(windows, CreateFileW, INVALID_HANDLE_VALUE);
+  const auto attributes = SHORT_PATHS_ONLY(windows, GetFileAttributesExW, FALSE);
+  for (const bool streams : {false, true}) {
+    SCOPED_TRACE(streams);
+    DWORD folders = 0;
+    DWORD files = 0;
+    // Wine lists no streams, so their space is the files' sizes.
+    EXPECT_EQ(GetFolderSize(top.c_str(), &folders, &files, streams, false), 17u);
+    EXPECT_EQ(folders, 2u);
+    EXPECT_EQ(files, 2u);
+  }
+}
+
+TEST(FolderSize, StepsOverTheDotsWhateverTheirAttributes) {
+  const ScratchFolder scratch;
+  scratch.File(L"top\\a", std::string(10, 'a'));
+  // A listing that gives "." and ".." as files with a size still names no entry by them.
+  const auto asFile = [](WIN32_FIND_DATAW* data) {
+    const std::wstring_view name = data->cFileName;
+    if (name != L"." && name != L"..") return;
+    data->dwFileAttributes = FILE_ATTRIBUTE_ARCHIVE;
+    data->nFileSizeLow = 1000;
+  };
+  WithListingsEdited(asFile, [&] {
+    DWORD folders = 0;
+    DWORD files = 0;
+    EXPECT_EQ(GetFolderSize(scratch.Path(L"top").c_str(), &folders, &files, false, false), 10u);
+    EXPECT_EQ(folders, 1u);
+    EXPECT_EQ(files, 1u);
+  });
 }
 
 TEST(FolderSize, CountsNothingForAnEmptyOrMissingFolder) {

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include "core/memory/owned.h"
+#include "tests/support/import_patch.h"
 #include "tests/support/scratch.h"
 
 namespace orvelline {
@@ -103,6 +105,36 @@ TEST(IniEntry, ReportsARewriteThatFailed) {
   EXPECT_EQ(RemoveIniEntry("s", "k", "v", ToUtf8(path).c_str()), 0);
   EXPECT_EQ(FileBytes(path), "[s]\r\nk=v\r\n");
   SetFileAttributesW(path.c_str(), FILE_ATTRIBUTE_NORMAL);
+}
+
+TEST(IniEntry, ReportsAFileThatIsThereButCannotBeRead) {
+  const ScratchFolder scratch;
+  const std::string before = "[s]\r\nk=v\r\n";
+  const std::wstring path = scratch.File(L"f.ini", before);
+  {
+    const HandleHolder locked(
+        CreateFileW(path.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr));
+    ASSERT_TRUE(locked);
+    EXPECT_EQ(RemoveIniEntry("s", "k", "v", ToUtf8(path).c_str()), 0);
+    EXPECT_EQ(GetLastError(), DWORD{ERROR_SHARING_VIOLATION});
+  }
+  {
+    const auto patch = PATCH_IMPORT(ThisProgram(), GetFileSize, [](HANDLE, DWORD*) {
+      return FailWith(ERROR_IO_DEVICE, INVALID_FILE_SIZE);
+    });
+    EXPECT_EQ(RemoveIniEntry("s", "k", "v", ToUtf8(path).c_str()), 0);
+    EXPECT_EQ(GetLastError(), DWORD{ERROR_IO_DEVICE});
+  }
+  {
+    const auto patch =
+        PATCH_IMPORT(ThisProgram(), CreateFileMappingA,
+                     [](HANDLE, SECURITY_ATTRIBUTES*, DWORD, DWORD, DWORD, const char*) -> HANDLE {
+                       return FailWith(ERROR_NOT_ENOUGH_MEMORY, nullptr);
+                     });
+    EXPECT_EQ(RemoveIniEntry("s", "k", "v", ToUtf8(path).c_str()), 0);
+    EXPECT_EQ(GetLastError(), DWORD{ERROR_NOT_ENOUGH_MEMORY});
+  }
+  EXPECT_EQ(FileBytes(path), before);
 }
 
 }  // namespace

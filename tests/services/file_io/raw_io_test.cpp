@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -112,6 +113,34 @@ TEST(RawIo, ReadsBackWhatWasJustWritten) {
   EXPECT_EQ(error, static_cast<DWORD>(ERROR_ACCESS_DENIED));
 }
 
+// The next write goes after the bytes that were read back, also when they did not come back.
+TEST(RawIo, ReadBackThatFailsKeepsThePosition) {
+  const ScratchFolder scratch;
+  const HandleHolder file = Open(scratch.Path(L"f"));
+  ASSERT_EQ(WriteToFile(file.Get(), "hello", 5, false), 5u);
+  {
+    // The read fails, or brings fewer bytes than asked.
+    DWORD handed = 0;
+    const auto patch =
+        PATCH_IMPORT(ThisProgram(), ReadFile,
+                     [&](HANDLE handle, void* data, DWORD, DWORD* read, OVERLAPPED* overlapped) {
+                       if (handed == 0) return FailWith(ERROR_LOCK_VIOLATION, FALSE);
+                       return REAL(ReadFile)(handle, data, handed, read, overlapped);
+                     });
+    for (const DWORD bytes : {0u, 2u}) {
+      SCOPED_TRACE(bytes);
+      handed = bytes;
+      char buffer[8] = {};
+      DWORD error = kUntouched;
+      EXPECT_EQ(ReadBackLast(file.Get(), buffer, 3, &error), 0);
+      EXPECT_EQ(SetFilePointer64(file.Get(), 0, FILE_CURRENT), 5);
+      if (bytes == 0) EXPECT_EQ(error, DWORD{ERROR_LOCK_VIOLATION});
+    }
+  }
+  ASSERT_EQ(WriteToFile(file.Get(), "!", 1, false), 1u);
+  EXPECT_EQ(FileBytes(scratch.Path(L"f")), "hello!");
+}
+
 TEST(RawIo, WritesAWholeFileOrAppendsToIt) {
   const ScratchFolder scratch;
   const std::wstring path = scratch.File(L"f", "old content");
@@ -130,6 +159,47 @@ TEST(RawIo, WritesAWholeFileOrAppendsToIt) {
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(250));
   EXPECT_EQ(FileBytes(fresh), "abc");
   EXPECT_EQ(NamesIn(scratch.Path()), (std::vector<std::wstring>{L"f", L"fresh \u00E9"}));
+}
+
+// A power cut after the rename must find the new content under the name.
+TEST(RawIo, NewContentReachesTheDiskBeforeItTakesTheName) {
+  const ScratchFolder scratch;
+  const std::wstring path = scratch.File(L"f", "old");
+  std::vector<std::string> steps;
+  BOOL flushes = TRUE;
+  const auto flush = PATCH_IMPORT(ThisProgram(), FlushFileBuffers, [&](HANDLE file) {
+    steps.push_back("flush");
+    return flushes ? REAL(FlushFileBuffers)(file) : FailWith(ERROR_IO_DEVICE, FALSE);
+  });
+  const auto move = PATCH_IMPORT(ThisProgram(), MoveFileExW,
+                                 [&](const wchar_t* from, const wchar_t* to, DWORD flags) {
+                                   steps.push_back("rename");
+                                   return REAL(MoveFileExW)(from, to, flags);
+                                 });
+  EXPECT_EQ(WriteFileW(path.c_str(), "new", 3, false), 3u);
+  EXPECT_EQ(steps, (std::vector<std::string>{"flush", "rename"}));
+  EXPECT_EQ(FileBytes(path), "new");
+
+  // Content that may not be on the disk does not replace what is.
+  flushes = FALSE;
+  DWORD error = kUntouched;
+  EXPECT_EQ(WriteFileW(path.c_str(), "newer", 5, false, &error), 0u);
+  EXPECT_EQ(error, DWORD{ERROR_IO_DEVICE});
+  EXPECT_EQ(FileBytes(path), "new");
+  EXPECT_EQ(NamesIn(scratch.Path()), std::vector<std::wstring>{L"f"});
+}
+
+TEST(RawIo, ReplacesAFileWhoseNameIsAsLongAsANameMayBe) {
+  const ScratchFolder scratch;
+  for (const size_t length : {size_t{243}, size_t{255}}) {
+    SCOPED_TRACE(length);
+    const std::wstring name(length, L'n');
+    const std::wstring path = scratch.File(name, "old");
+    EXPECT_EQ(WriteFileW(path.c_str(), "new", 3, false), 3u);
+    EXPECT_EQ(FileBytes(path), "new");
+    EXPECT_EQ(NamesIn(scratch.Path()), std::vector<std::wstring>{name});
+    DeleteFileW(path.c_str());
+  }
 }
 
 TEST(RawIo, KeepsTheOldContentWhenAWriteFails) {

@@ -3,7 +3,6 @@
 #include <psapi.h>
 #include <winternl.h>
 
-#include <cstring>
 #include <cwchar>
 #include <string>
 #include <vector>
@@ -12,6 +11,7 @@
 
 #include "tests/support/import_patch.h"
 #include "tests/support/scratch.h"
+#include "tests/support/stream_lists.h"
 
 namespace orvelline {
 namespace {
@@ -130,32 +130,6 @@ TEST(FileInfo, SizesOfFilesAndHandles) {
   EXPECT_EQ(error, DWORD{ERROR_FILE_NOT_FOUND});
 }
 
-// A stream list as the system lays it out: records on 8-byte boundaries.
-struct Stream {
-  std::wstring name;
-  LONGLONG allocationSize;
-};
-
-std::vector<std::byte> StreamList(const std::vector<Stream>& streams) {
-  std::vector<std::byte> bytes;
-  size_t previous = 0;
-  for (const Stream& stream : streams) {
-    const size_t at = bytes.size();
-    const size_t nameBytes = stream.name.size() * sizeof(wchar_t);
-    bytes.resize(at + ((offsetof(FileStreamRecord, name) + nameBytes + 7) & ~size_t{7}));
-    auto* record = reinterpret_cast<FileStreamRecord*>(bytes.data() + at);
-    record->nameBytes = static_cast<ULONG>(nameBytes);
-    record->size.QuadPart = stream.allocationSize / 2;
-    record->allocationSize.QuadPart = stream.allocationSize;
-    std::memcpy(record->name, stream.name.data(), nameBytes);
-    if (at > 0)
-      reinterpret_cast<FileStreamRecord*>(bytes.data() + previous)->nextOffset =
-          static_cast<ULONG>(at - previous);
-    previous = at;
-  }
-  return bytes;
-}
-
 TEST(FileInfo, StreamSizeWithoutAStreamListIsTheFileSize) {
   const ScratchFolder scratch;
   // Wine's file systems list no streams.
@@ -174,10 +148,7 @@ TEST(FileInfo, StreamSizesAddUpTheirAllocations) {
       [&](HANDLE, IO_STATUS_BLOCK* status, void* buffer, ULONG size, FILE_INFORMATION_CLASS kind) {
         sizesAsked.push_back(size);
         if (kind != 22) return static_cast<NTSTATUS>(0xC0000003);
-        if (size < list.size()) return static_cast<NTSTATUS>(0x80000005);
-        std::memcpy(buffer, list.data(), list.size());
-        status->Information = list.size();
-        return NTSTATUS{0};
+        return AnswerStreamQuery(list, status, buffer, size);
       });
 
   std::vector<Stream> manyStreams = {{L"::$DATA", 4096}};

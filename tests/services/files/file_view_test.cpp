@@ -119,6 +119,52 @@ TEST(FileView, WindowedTextReadsEveryLineWhole) {
   EXPECT_EQ(again.ViewOffset(), 0u);
 }
 
+TEST(FileView, WindowThatCannotBeMappedEndsTheText) {
+  const ScratchFolder scratch;
+  std::string bytes;
+  std::vector<std::string> firstWindow;
+  for (int i = 0; bytes.size() < 150'000; ++i) {
+    const std::string line = "line " + std::to_string(i);
+    if (bytes.size() < 65'536) firstWindow.push_back(line);
+    bytes += line + "\r\n";
+  }
+  const std::wstring path = scratch.File(L"large.txt", bytes);
+  // The first view maps; the slide to the second, which is also the last, does not.
+  int views = 0;
+  const auto patch =
+      PATCH_IMPORT(ThisProgram(), MapViewOfFile,
+                   [&](HANDLE mapping, DWORD access, DWORD high, DWORD low, SIZE_T size) -> void* {
+                     if (++views > 1) return FailWith(ERROR_NOT_ENOUGH_MEMORY, nullptr);
+                     return REAL(MapViewOfFile)(mapping, access, high, low, size);
+                   });
+  // A view that is given up stays out of reach, so that reading it faults.
+  std::vector<void*> fences;
+  const auto unmap = PATCH_IMPORT(ThisProgram(), UnmapViewOfFile, [&](const void* base) {
+    MEMORY_BASIC_INFORMATION region{};
+    VirtualQuery(base, &region, sizeof region);
+    const BOOL unmapped = REAL(UnmapViewOfFile)(base);
+    void* fence =
+        VirtualAlloc(const_cast<void*>(base), region.RegionSize, MEM_RESERVE, PAGE_NOACCESS);
+    if (unmapped && fence) fences.push_back(fence);
+    return unmapped;
+  });
+
+  cStringFile text(path.c_str(), 1);
+  ASSERT_EQ(text.GetState(), State::kReady);
+  EXPECT_EQ(CharLines(text), firstWindow);
+  EXPECT_EQ(views, 2);
+  EXPECT_EQ(fences.size(), 1u);
+  EXPECT_EQ(text.View(), nullptr);
+  EXPECT_EQ(text.ViewSize(), 0u);
+  EXPECT_EQ(text.LastError(), DWORD{ERROR_NOT_ENOUGH_MEMORY});
+  // Reads that follow find nothing.
+  cMbs line;
+  EXPECT_FALSE(text.ReadLineA(line));
+  char piece[16];
+  EXPECT_FALSE(text.cStringBuffer::ReadLineA(piece, 16));
+  for (void* fence : fences) VirtualFree(fence, 0, MEM_RELEASE);
+}
+
 TEST(FileView, CommentsAndBlankLinesAreSkipped) {
   const ScratchFolder scratch;
   const std::string lines = "# comment\r\n\r\n   \r\nx = 1  \r\n#\r\n\ttab\t \r\nlast";

@@ -17,17 +17,6 @@ std::wstring Prefixed(const std::wstring& path) {
   return LR"(\\?\)" + path;
 }
 
-// `start` continued by folder names to exactly `length` characters.
-std::wstring PathOfLength(std::wstring start, size_t length) {
-  while (start.size() < length) {
-    size_t name = std::min<size_t>(length - start.size() - 1, 90);
-    // Leave room for at least a backslash and one letter, or nothing.
-    if (length - start.size() - 1 - name == 1) --name;
-    start += L'\\' + std::wstring(name, static_cast<wchar_t>(L'a' + start.size() % 26));
-  }
-  return start;
-}
-
 TEST(LongPath, RetriesOnceOnlyForLongDrivePaths) {
   const struct {
     std::wstring path;
@@ -190,6 +179,21 @@ TEST(LongPath, ErrorOutParametersAreWrittenAsEachWrapperPromises) {
   EXPECT_TRUE(CreateDirectoryExLong(scratch.Path().c_str(), scratch.Path().c_str()));
   EXPECT_FALSE(CreateDirectoryLong(scratch.Path(L"no\\such").c_str(), nullptr, &error));
   EXPECT_EQ(error, DWORD{ERROR_PATH_NOT_FOUND});
+}
+
+TEST(LongPath, AFileWhereTheFolderShouldBeIsNoFolder) {
+  const ScratchFolder scratch;
+  const std::wstring longFolder = PathOfLength(scratch.Path(), 280);
+  std::filesystem::create_directories(longFolder);
+  for (const std::wstring& file : {scratch.Path(L"file"), longFolder + L"\\file"}) {
+    SCOPED_TRACE(file.size());
+    PutFile(file, "x");
+    DWORD error = kUntouched;
+    EXPECT_FALSE(CreateDirectoryLong(file.c_str(), nullptr, &error));
+    EXPECT_EQ(error, DWORD{ERROR_ALREADY_EXISTS});
+    EXPECT_FALSE(CreateDirectoryExLong(scratch.Path().c_str(), file.c_str()));
+    EXPECT_EQ(FileBytes(file), "x");
+  }
 }
 
 // A copy whose retry succeeds still tells why the first attempt failed.

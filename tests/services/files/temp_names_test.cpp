@@ -157,6 +157,17 @@ TEST(TempNames, FolderThatCannotBeOpenedIsTakenAwayAgain) {
             0u);
   EXPECT_EQ(error, DWORD{ERROR_ACCESS_DENIED});
   EXPECT_TRUE(NamesIn(scratch.Path()).empty());
+
+  // What went wrong is the open, also when the folder cannot be taken away either.
+  const auto remove = PATCH_IMPORT(ThisProgram(), RemoveDirectoryW, [](const wchar_t*) {
+    return FailWith(ERROR_SHARING_VIOLATION, FALSE);
+  });
+  error = 0;
+  EXPECT_EQ(CreateUniqueFile(scratch.Path().c_str(), L"d", 1, nullptr, &handle, 0,
+                             FILE_ATTRIBUTE_DIRECTORY, &error, nullptr, nullptr),
+            0u);
+  EXPECT_EQ(error, DWORD{ERROR_ACCESS_DENIED});
+  EXPECT_EQ(GetLastError(), DWORD{ERROR_ACCESS_DENIED});
 }
 
 TEST(TempNames, TemporaryFilesLieInTheTemporaryFolder) {
