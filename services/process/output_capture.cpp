@@ -137,22 +137,16 @@ bool IsSignalled(HANDLE handle) {
 // write end closed.
 int StartInputFeed(InputFeed& feed, HandleHolder& programInput, HandleHolder& feeder,
                    DWORD& result) {
-  SECURITY_ATTRIBUTES inheritable{sizeof inheritable, nullptr, TRUE};
+  // Neither end is inheritable: RunProcess hands the read end to the program alone, and a program
+  // that held the write end would never see the end of its input.
   HANDLE read = nullptr;
   HANDLE write = nullptr;
-  if (!CreatePipe(&read, &write, &inheritable, kPipeBufferSize)) {
+  if (!CreatePipe(&read, &write, nullptr, kPipeBufferSize)) {
     result = GetLastError();
     return kCaptureNoInputPipe;
   }
   programInput = HandleHolder(read);
   feed.pipe = write;
-  // Only the program may hold the read end; were the write end inherited, the program would
-  // never see the end of its input.
-  if (!SetHandleInformation(write, HANDLE_FLAG_INHERIT, 0)) {
-    result = GetLastError();
-    CloseHandle(std::exchange(feed.pipe, nullptr));
-    return kCaptureNoInputPipe;
-  }
   feeder = HandleHolder(CreateThread(nullptr, 0, InputFeed::Run, &feed, 0, nullptr));
   if (!feeder) {
     result = GetLastError();
@@ -206,18 +200,18 @@ bool SearchPowerShell(cWCS& path) {
 }  // namespace
 
 bool CreateNoWaitPipe(HANDLE* readEnd, HANDLE* writeEnd, DWORD* error, DWORD bufferSize) {
-  SECURITY_ATTRIBUTES inheritable{sizeof inheritable, nullptr, TRUE};
+  // Not inheritable from the start: a program that another thread starts meanwhile with all its
+  // handles would hold the write end, and the reader would never see the end of the output.
   HANDLE read = nullptr;
   HANDLE write = nullptr;
-  if (!CreatePipe(&read, &write, &inheritable, bufferSize)) {
+  if (!CreatePipe(&read, &write, nullptr, bufferSize)) {
     if (error) *error = GetLastError();
     return false;
   }
   HandleHolder readHolder(read);
   HandleHolder writeHolder(write);
   DWORD mode = PIPE_READMODE_BYTE | PIPE_NOWAIT;
-  if (!SetHandleInformation(read, HANDLE_FLAG_INHERIT, 0) ||
-      !SetNamedPipeHandleState(read, &mode, nullptr, nullptr)) {
+  if (!SetNamedPipeHandleState(read, &mode, nullptr, nullptr)) {
     if (error) *error = GetLastError();
     return false;
   }

@@ -35,8 +35,8 @@ struct RunOptions {
   DWORD creationFlags = 0;
   DWORD* processId = nullptr;
   DWORD* threadId = nullptr;
-  // Standard output and error of the new process, and its standard input. Either makes both
-  // inheritable, and the process then inherits every inheritable handle.
+  // Standard output and error of the new process, and its standard input. The process inherits
+  // these and no other handle; the caller's handles keep their flags.
   HANDLE output = nullptr;
   HANDLE input = nullptr;
 };

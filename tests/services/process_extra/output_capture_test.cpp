@@ -131,7 +131,7 @@ TEST(OutputCapture, ThePipesReadEndNeitherBlocksNorIsInherited) {
   ASSERT_TRUE(GetHandleInformation(read, &flags));
   EXPECT_EQ(flags & HANDLE_FLAG_INHERIT, 0u);
   ASSERT_TRUE(GetHandleInformation(write, &flags));
-  EXPECT_NE(flags & HANDLE_FLAG_INHERIT, 0u);
+  EXPECT_EQ(flags & HANDLE_FLAG_INHERIT, 0u);
   char byte = 0;
   DWORD count = 0;
   EXPECT_FALSE(ReadFile(read, &byte, 1, &count, nullptr));
