@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <memory>
+#include <mutex>
 #include <utility>
 #include <vector>
 
@@ -49,15 +50,17 @@ class Collected {
   // Replaces the array's content. False, with the array as it was, when it cannot hold it all.
   bool MoveTo(ByteArray& output) const {
     if (total > INT_MAX) return false;
-    output.Release();
-    if (total == 0) return true;
-    uint8_t* target = output.Append(nullptr, static_cast<int>(total));
-    if (!target) return false;
-    for (size_t i = 0; i < blocks.size(); ++i) {
-      const size_t count = i + 1 < blocks.size() ? kBlockSize : used;
-      std::memcpy(target, blocks[i].get(), count);
-      target += count;
+    ByteArray whole;
+    if (total > 0) {
+      uint8_t* target = whole.Append(nullptr, static_cast<int>(total));
+      if (!target) return false;
+      for (size_t i = 0; i < blocks.size(); ++i) {
+        const size_t count = i + 1 < blocks.size() ? kBlockSize : used;
+        std::memcpy(target, blocks[i].get(), count);
+        target += count;
+      }
     }
+    output.Swap(whole);
     return true;
   }
 
@@ -171,24 +174,27 @@ void CollectUntilEnd(HANDLE process, HANDLE pipe, bool drainMessages, Collected&
   ReadAvailable(pipe, collected);
 }
 
-// The path cached for the process, built once and destroyed at unload.
+// The path cached for the process, built once and destroyed at unload; read and written only
+// under the lock.
 cWCS& PowerShellPath() {
   static cWCS path;
   return path;
 }
+std::mutex g_powerShellLock;
 
 bool SearchPowerShell(cWCS& path) {
-  wchar_t system[MAX_PATH];
-  const UINT length = GetSystemDirectoryW(system, MAX_PATH);
-  if (length == 0 || length >= MAX_PATH) return false;
-  path.Assign(system);
-  path.Append(L"\\WindowsPowerShell\\v1.0\\powershell.exe");
+  cWCS system;
+  if (!GetWindowsFolderPath(system, WindowsFolder::kSystem)) {
+    path.Assign(L"");
+    return false;
+  }
+  path.PathJoin(system.Text(), L"WindowsPowerShell\\v1.0\\powershell.exe");
   if (PathExists(path.Text())) return true;
   // Only the system folder is searched: a program of that name in the current folder or on the
   // path would run with the caller's rights.
   wchar_t found[MAX_PATH];
   const DWORD foundLength =
-      SearchPathW(system, L"powershell.exe", nullptr, MAX_PATH, found, nullptr);
+      SearchPathW(system.Text(), L"powershell.exe", nullptr, MAX_PATH, found, nullptr);
   if (foundLength == 0 || foundLength >= MAX_PATH || !PathExists(found)) {
     path.Assign(L"");
     return false;
@@ -244,8 +250,12 @@ int RunProcessCaptureOutput(ByteArray& output, const wchar_t* commandLine,
   struct FeederJoin {
     ~FeederJoin() {
       if (!feeder) return;
-      if (!IsSignalled(feeder.Get())) CancelSynchronousIo(feeder.Get());
-      WaitForSingleObject(feeder.Get(), INFINITE);
+      // A cancel that comes between two writes finds nothing to cancel, and the next write may
+      // wait for ever; so it is repeated until the feeder has ended.
+      while (!IsSignalled(feeder.Get())) {
+        CancelSynchronousIo(feeder.Get());
+        WaitForSingleObject(feeder.Get(), kPollMs);
+      }
     }
     HandleHolder& feeder;
   } const join{feeder};
@@ -277,6 +287,7 @@ int RunProcessCaptureOutput(ByteArray& output, const wchar_t* commandLine,
 }
 
 bool FindPowerShell(cWCS* path, bool searchAgain) {
+  const std::lock_guard<std::mutex> guard(g_powerShellLock);
   cWCS& cached = PowerShellPath();
   const bool found = (!searchAgain && cached.Length() > 0 && PathExists(cached.Text())) ||
                      SearchPowerShell(cached);
