@@ -1,5 +1,6 @@
 #include "services/process/non_elevated.h"
 
+#include <algorithm>
 #include <string>
 #include <utility>
 #include <vector>
@@ -158,9 +159,11 @@ TEST(NonElevated, ARunThatOutlastsTheTimeOutIsFalseAndTheTaskStillGoes) {
   DWORD exitCode = 77;
   EXPECT_FALSE(RunNonElevatedCommand(L"tool.exe", L"T", 0, &exitCode));
   EXPECT_EQ(exitCode, 77u);
-  const auto starts = programs.StartsAfter(4);
-  ASSERT_EQ(starts.size(), 4u);
-  EXPECT_EQ(starts[3][1], L"/Delete");
+  // Started without waiting, the commands may record themselves in any order.
+  std::vector<std::wstring> commands;
+  for (const Arguments& start : programs.StartsAfter(4)) commands.push_back(start.at(1));
+  std::sort(commands.begin(), commands.end());
+  EXPECT_EQ(commands, (std::vector<std::wstring>{L"/Create", L"/Delete", L"/Delete", L"/Run"}));
 }
 
 TEST(NonElevated, OnVistaTheRunCommandHasNoInteractiveSwitch) {
