@@ -19,6 +19,8 @@ namespace orvelline {
 namespace {
 
 constexpr int kProgramRoom = 520;
+// CreateProcessW's longest command line, its terminator included.
+constexpr int kCommandLineRoom = 32767;
 constexpr DWORD kWaitSliceMs = 1000;
 constexpr UINT kFlashCount = 3;
 constexpr DWORD kFlashRateMs = 300;
@@ -146,6 +148,10 @@ HANDLE StartDirectly(const wchar_t* commandLine, const RunOptions& options, cons
   if (options.token) flags |= CREATE_SUSPENDED;
 
   cWCS line(commandLine);  // CreateProcessW may write into its command line.
+  if (line.Length() >= kCommandLineRoom) {
+    result = ERROR_FILENAME_EXCED_RANGE;
+    return kRunFailed;
+  }
   PROCESS_INFORMATION started{};
   if (!CreateProcessW(nullptr, line.Data(), nullptr, nullptr, !inherited.IsEmpty(), flags, nullptr,
                       folder, &startup.StartupInfo, &started)) {
