@@ -9,6 +9,7 @@
 #include "core/binding/sys_dll.h"
 #include "core/memory/array.h"
 #include "core/memory/owned.h"
+#include "core/text/code_page.h"
 #include "core/text/wide_string.h"
 #include "services/language/time_values.h"
 #include "services/process/process_threads.h"
@@ -34,10 +35,6 @@ static_assert(sizeof(FLASHWINFO) == 32);
 
 // -2 until the first read, then the stored value, or -1 when it could not be read.
 int g_uacEnabled = -2;
-
-bool IsNtFamily() {
-  return GetVersion() < 0x80000000;
-}
 
 // The program part of a command line and where its parameters begin (null for none).
 bool SplitCommandLine(const wchar_t* line, wchar_t (&program)[kProgramRoom],
@@ -132,7 +129,8 @@ HANDLE StartDirectly(const wchar_t* commandLine, const RunOptions& options, cons
   startup.StartupInfo.cb = sizeof startup;
   startup.StartupInfo.dwFlags = STARTF_USESHOWWINDOW;
   startup.StartupInfo.wShowWindow = options.hidden ? SW_HIDE : SW_SHOW;
-  DWORD flags = (IsNtFamily() ? CREATE_SHARED_WOW_VDM : CREATE_NEW_CONSOLE) | options.creationFlags;
+  DWORD flags =
+      (IsWindows9xFamily() ? CREATE_NEW_CONSOLE : CREATE_SHARED_WOW_VDM) | options.creationFlags;
   InheritedHandles inherited;
   if (options.output || options.input) {
     startup.StartupInfo.dwFlags |= STARTF_USESTDHANDLES;
@@ -223,7 +221,7 @@ HANDLE RunProcess(const wchar_t* commandLine, const RunOptions& options) {
 }
 
 bool CanOpenSCManager() {
-  static const bool isNt = IsNtFamily();
+  static const bool isNt = !IsWindows9xFamily();
   if (!isNt) return true;
   cAdvAPI advanced;
   if (!advanced.Load(SearchOrder::kStandard, "advapi32.dll", "OpenSCManagerW", Report::kSilent)) {
