@@ -77,6 +77,25 @@ TEST(ThreadLists, LeaveTheListAloneWhenToolhelpIsMissing) {
   FreeU32Array(threads);
 }
 
+TEST(ThreadLists, AnIdThatCannotBeStoredFailsTheWholeList) {
+  const HandleHolder release(CreateEventW(nullptr, TRUE, FALSE, nullptr));
+  std::thread second([&] { WaitForSingleObject(release.Get(), INFINITE); });
+  U32Array threads;
+  ASSERT_GE(GetProcessThreadIds(GetCurrentProcessId(), threads), 2);  // binds the functions
+  int result = 0;
+  {
+    int calls = 0;
+    const auto heap = PATCH_IMPORT(ThisProgram(), malloc, [&](size_t size) {
+      return ++calls >= 2 ? nullptr : REAL(malloc)(size);
+    });
+    result = GetProcessThreadIds(GetCurrentProcessId(), threads);
+  }
+  SetEvent(release.Get());
+  second.join();
+  EXPECT_EQ(result, -1);
+  EXPECT_EQ(threads.Count(), 0);
+}
+
 TEST(ProcessList, ListsEachProcessOnce) {
   // The snapshot is made to give every process twice.
   bool again = false;
