@@ -108,6 +108,7 @@ class InheritedHandles {
                                    count * sizeof(HANDLE), nullptr, nullptr)) {
       return false;
     }
+    startup.StartupInfo.cb = sizeof startup;
     startup.lpAttributeList = list;
     return true;
   }
@@ -126,7 +127,7 @@ class InheritedHandles {
 HANDLE StartDirectly(const wchar_t* commandLine, const RunOptions& options, const wchar_t* folder,
                      DWORD& result, DWORD& processId) {
   STARTUPINFOEXW startup{};
-  startup.StartupInfo.cb = sizeof startup;
+  startup.StartupInfo.cb = sizeof startup.StartupInfo;
   startup.StartupInfo.dwFlags = STARTF_USESHOWWINDOW;
   startup.StartupInfo.wShowWindow = options.hidden ? SW_HIDE : SW_SHOW;
   DWORD flags =
