@@ -107,6 +107,13 @@ TEST(NonElevated, TheProgramReceivesTheParametersAsGivenWhenStartedDirectly) {
   const auto [parameters, received] = AllCases(program);
   ASSERT_TRUE(RunNonElevated(program.c_str(), parameters.c_str(), nullptr, 0));
   EXPECT_EQ(programs.StartsAfter(1), (std::vector<Arguments>{received}));
+
+  // In the escaped form, a single quote stands for a double one unless a backslash escapes it.
+  const std::wstring simple = programs.Add(L"tool.exe");
+  ASSERT_TRUE(RunNonElevatedCommand((L"'" + simple + L"' 'a b' it\\'s").c_str(), nullptr, 0));
+  const auto starts = programs.StartsAfter(2);
+  ASSERT_EQ(starts.size(), 2u);
+  EXPECT_EQ(starts[1], (Arguments{L"tool.exe", L"a b", L"it's"}));
 }
 
 TEST(NonElevated, AProgramPathIsNeverCut) {
