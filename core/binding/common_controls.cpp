@@ -3,15 +3,11 @@
 #include <algorithm>
 #include <cstring>
 
+#include "core/text/code_page.h"
 #include "core/text/narrow_string.h"
 
 namespace orvelline {
 namespace {
-
-// Windows 95, 98 and ME lack the wide forms of these calls.
-bool IsWindows9x() {
-  return (GetVersion() & 0x80000000) != 0;
-}
 
 // The text in the text code page; empty when it does not convert.
 cMbs InTextCodePage(const wchar_t* text) {
@@ -42,7 +38,8 @@ bool cComCtl32Dll::Load() {
 
 INT_PTR PropertySheetAW(const PROPSHEETHEADERW* header) {
   if (!cComCtl32Dll::getStatic().Load()) return -1;
-  if (IsWindows9x()) {
+  // Windows 95, 98 and ME lack the wide forms of these calls.
+  if (IsWindows9xFamily()) {
     static auto* const propertySheetA =
         CommonControlsExport<decltype(PropertySheetA)>("PropertySheetA");
     if (!propertySheetA) return -1;
@@ -60,7 +57,7 @@ INT_PTR PropertySheetAW(const PROPSHEETHEADERW* header) {
 }
 
 DWORD SetSheetHeaderTitle(HWND sheet, int page, const wchar_t* title) {
-  if (IsWindows9x()) {
+  if (IsWindows9xFamily()) {
     const cMbs narrowTitle = InTextCodePage(title);
     return static_cast<DWORD>(SendMessageA(sheet, PSM_SETHEADERTITLEA, page,
                                            reinterpret_cast<LPARAM>(narrowTitle.Text())));

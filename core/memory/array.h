@@ -73,6 +73,12 @@ class cADBlock : public cADBlock_params<T> {
     return block + old;
   }
 
+  // Exchanges the blocks of two arrays.
+  void Swap(cADBlock& other) noexcept {
+    std::swap(items, other.items);
+    std::swap(count, other.count);
+  }
+
   void Release() {
     // For a PtrArray, T is a pointer and its size the one meant.
     WipeMemory(items, count * sizeof(T));  // NOLINT(bugprone-sizeof-expression)

@@ -23,6 +23,10 @@ UINT OsVersionInfo::TextCodePage() const {
   return isWindows95Or98 ? CP_ACP : CP_UTF8;
 }
 
+bool IsWindows9xFamily() {
+  return (GetVersion() & 0x80000000) != 0;
+}
+
 UINT GetTextCodePage() {
   return OsVersionInfo::Get().TextCodePage();
 }

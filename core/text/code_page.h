@@ -25,6 +25,9 @@ struct OsVersionInfo {
   bool isMajor7OrLater = false;
 };
 
+// Windows 95, 98 and ME, for which GetVersion sets its top bit. Asked afresh at every call.
+bool IsWindows9xFamily();
+
 UINT GetTextCodePage();
 inline constexpr auto& GetCodePage = GetTextCodePage;
 

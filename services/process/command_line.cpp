@@ -28,4 +28,14 @@ void AppendArgument(cWCS& commandLine, const wchar_t* argument, Quotes quotes) {
   commandLine.Append(L'"');
 }
 
+bool GetWindowsFolderPath(cWCS& path, WindowsFolder folder, const wchar_t* name) {
+  wchar_t found[MAX_PATH];
+  const UINT length = folder == WindowsFolder::kSystem ? GetSystemDirectoryW(found, MAX_PATH)
+                                                       : GetWindowsDirectoryW(found, MAX_PATH);
+  path.Assign(L"");
+  if (length == 0 || length >= MAX_PATH) return false;
+  if (!name) return path.Assign(found, static_cast<int>(length)) > 0;
+  return path.PathJoin(found, name) != nullptr;
+}
+
 }  // namespace orvelline

@@ -10,11 +10,15 @@
 namespace orvelline {
 namespace {
 
-// The escaped form back to a plain command line.
+// The escaped form back to a plain command line: a backslash before a quote is dropped and the
+// quote kept as it is; any other single quote becomes a double quote.
 cWCS Unescape(const wchar_t* commandLine) {
   cWCS plain;
   for (const wchar_t* c = commandLine; *c; ++c) {
-    if (*c == L'\\' && (c[1] == L'"' || c[1] == L'\'')) continue;
+    if (*c == L'\\' && (c[1] == L'"' || c[1] == L'\'')) {
+      plain.Append(*++c);
+      continue;
+    }
     plain.Append(*c == L'\'' ? L'"' : *c);
   }
   return plain;
@@ -23,11 +27,8 @@ cWCS Unescape(const wchar_t* commandLine) {
 // "<system folder>\schtasks.exe" and the words of the command; never a program of that name from
 // the current folder or the path.
 bool TaskCommand(cWCS& line, const wchar_t* words) {
-  wchar_t system[MAX_PATH];
-  const UINT length = GetSystemDirectoryW(system, MAX_PATH);
-  if (length == 0 || length >= MAX_PATH) return false;
-  cWCS program(system);
-  program.Append(L"\\schtasks.exe");
+  cWCS program;
+  if (!GetWindowsFolderPath(program, WindowsFolder::kSystem, L"schtasks.exe")) return false;
   line.Assign(L"");
   AppendArgument(line, program.Text(), Quotes::kAlways);
   line.Append(L' ');
@@ -69,6 +70,7 @@ class TaskSteps {
   DWORD timeout;
 };
 
+// `commandLine` is plain: the task runs it, or the program gets it, exactly as it is.
 bool RunThroughTask(const wchar_t* commandLine, const wchar_t* taskName, DWORD timeoutMs,
                     DWORD* exitCode, HANDLE token) {
   TaskSteps steps(taskName ? taskName : kDefaultTaskName, timeoutMs);
@@ -78,7 +80,7 @@ bool RunThroughTask(const wchar_t* commandLine, const wchar_t* taskName, DWORD t
   if (TaskCommand(create, L"/Create /SC MONTHLY /TN")) {
     AppendArgument(create, steps.taskName);
     create.Append(L" /TR");
-    AppendArgument(create, Unescape(commandLine).Text());
+    AppendArgument(create, commandLine);
     create.Append(L" /F");
     steps.Run(create, token, nullptr);
   }
@@ -95,30 +97,35 @@ bool RunThroughTask(const wchar_t* commandLine, const wchar_t* taskName, DWORD t
   return ran;
 }
 
+bool RunPlainCommand(const wchar_t* commandLine, const wchar_t* taskName, DWORD timeoutMs,
+                     DWORD* exitCode, HANDLE token) {
+  if (IsVistaOrLater() && !IsLimitedToken()) {
+    return RunThroughTask(commandLine, taskName, timeoutMs, exitCode, token);
+  }
+  const HandleHolder process(RunProcess(commandLine));
+  return static_cast<bool>(process);
+}
+
 }  // namespace
 
 bool RunNonElevated(const wchar_t* program, const wchar_t* parameters, const wchar_t* taskName,
                     DWORD timeoutMs, DWORD* exitCode, HANDLE token) {
   if (!program) return false;
-  cWCSF commandLine;
-  commandLine.Format(L"\\\"%s\\\"", program);
+  // The parameters are already a command line's words and go on unchanged; only the program's
+  // path is quoted.
+  cWCS commandLine;
+  AppendArgument(commandLine, program, Quotes::kAlways);
   if (parameters && parameters[0]) {
-    cWCS escaped;
-    escaped.SetEscaped(parameters);
     commandLine.Append(L' ');
-    commandLine.Append(escaped.Text());
+    commandLine.Append(parameters);
   }
-  return RunNonElevatedCommand(commandLine.Text(), taskName, timeoutMs, exitCode, token);
+  return RunPlainCommand(commandLine.Text(), taskName, timeoutMs, exitCode, token);
 }
 
 bool RunNonElevatedCommand(const wchar_t* commandLine, const wchar_t* taskName, DWORD timeoutMs,
                            DWORD* exitCode, HANDLE token) {
   if (!commandLine) return false;
-  if (IsVistaOrLater() && !IsLimitedToken()) {
-    return RunThroughTask(commandLine, taskName, timeoutMs, exitCode, token);
-  }
-  const HandleHolder process(RunProcess(Unescape(commandLine).Text()));
-  return static_cast<bool>(process);
+  return RunPlainCommand(Unescape(commandLine).Text(), taskName, timeoutMs, exitCode, token);
 }
 
 }  // namespace orvelline

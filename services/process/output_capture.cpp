@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <memory>
+#include <mutex>
 #include <utility>
 #include <vector>
 
@@ -49,15 +50,17 @@ class Collected {
   // Replaces the array's content. False, with the array as it was, when it cannot hold it all.
   bool MoveTo(ByteArray& output) const {
     if (total > INT_MAX) return false;
-    output.Release();
-    if (total == 0) return true;
-    uint8_t* target = output.Append(nullptr, static_cast<int>(total));
-    if (!target) return false;
-    for (size_t i = 0; i < blocks.size(); ++i) {
-      const size_t count = i + 1 < blocks.size() ? kBlockSize : used;
-      std::memcpy(target, blocks[i].get(), count);
-      target += count;
+    ByteArray whole;
+    if (total > 0) {
+      uint8_t* target = whole.Append(nullptr, static_cast<int>(total));
+      if (!target) return false;
+      for (size_t i = 0; i < blocks.size(); ++i) {
+        const size_t count = i + 1 < blocks.size() ? kBlockSize : used;
+        std::memcpy(target, blocks[i].get(), count);
+        target += count;
+      }
     }
+    output.Swap(whole);
     return true;
   }
 
@@ -137,22 +140,16 @@ bool IsSignalled(HANDLE handle) {
 // write end closed.
 int StartInputFeed(InputFeed& feed, HandleHolder& programInput, HandleHolder& feeder,
                    DWORD& result) {
-  SECURITY_ATTRIBUTES inheritable{sizeof inheritable, nullptr, TRUE};
+  // Neither end is inheritable: RunProcess hands the read end to the program alone, and a program
+  // that held the write end would never see the end of its input.
   HANDLE read = nullptr;
   HANDLE write = nullptr;
-  if (!CreatePipe(&read, &write, &inheritable, kPipeBufferSize)) {
+  if (!CreatePipe(&read, &write, nullptr, kPipeBufferSize)) {
     result = GetLastError();
     return kCaptureNoInputPipe;
   }
   programInput = HandleHolder(read);
   feed.pipe = write;
-  // Only the program may hold the read end; were the write end inherited, the program would
-  // never see the end of its input.
-  if (!SetHandleInformation(write, HANDLE_FLAG_INHERIT, 0)) {
-    result = GetLastError();
-    CloseHandle(std::exchange(feed.pipe, nullptr));
-    return kCaptureNoInputPipe;
-  }
   feeder = HandleHolder(CreateThread(nullptr, 0, InputFeed::Run, &feed, 0, nullptr));
   if (!feeder) {
     result = GetLastError();
@@ -177,24 +174,27 @@ void CollectUntilEnd(HANDLE process, HANDLE pipe, bool drainMessages, Collected&
   ReadAvailable(pipe, collected);
 }
 
-// The path cached for the process, built once and destroyed at unload.
+// The path cached for the process, built once and destroyed at unload; read and written only
+// under the lock.
 cWCS& PowerShellPath() {
   static cWCS path;
   return path;
 }
+std::mutex g_powerShellLock;
 
 bool SearchPowerShell(cWCS& path) {
-  wchar_t system[MAX_PATH];
-  const UINT length = GetSystemDirectoryW(system, MAX_PATH);
-  if (length == 0 || length >= MAX_PATH) return false;
-  path.Assign(system);
-  path.Append(L"\\WindowsPowerShell\\v1.0\\powershell.exe");
+  cWCS system;
+  if (!GetWindowsFolderPath(system, WindowsFolder::kSystem)) {
+    path.Assign(L"");
+    return false;
+  }
+  path.PathJoin(system.Text(), L"WindowsPowerShell\\v1.0\\powershell.exe");
   if (PathExists(path.Text())) return true;
   // Only the system folder is searched: a program of that name in the current folder or on the
   // path would run with the caller's rights.
   wchar_t found[MAX_PATH];
   const DWORD foundLength =
-      SearchPathW(system, L"powershell.exe", nullptr, MAX_PATH, found, nullptr);
+      SearchPathW(system.Text(), L"powershell.exe", nullptr, MAX_PATH, found, nullptr);
   if (foundLength == 0 || foundLength >= MAX_PATH || !PathExists(found)) {
     path.Assign(L"");
     return false;
@@ -206,18 +206,18 @@ bool SearchPowerShell(cWCS& path) {
 }  // namespace
 
 bool CreateNoWaitPipe(HANDLE* readEnd, HANDLE* writeEnd, DWORD* error, DWORD bufferSize) {
-  SECURITY_ATTRIBUTES inheritable{sizeof inheritable, nullptr, TRUE};
+  // Not inheritable from the start: a program that another thread starts meanwhile with all its
+  // handles would hold the write end, and the reader would never see the end of the output.
   HANDLE read = nullptr;
   HANDLE write = nullptr;
-  if (!CreatePipe(&read, &write, &inheritable, bufferSize)) {
+  if (!CreatePipe(&read, &write, nullptr, bufferSize)) {
     if (error) *error = GetLastError();
     return false;
   }
   HandleHolder readHolder(read);
   HandleHolder writeHolder(write);
   DWORD mode = PIPE_READMODE_BYTE | PIPE_NOWAIT;
-  if (!SetHandleInformation(read, HANDLE_FLAG_INHERIT, 0) ||
-      !SetNamedPipeHandleState(read, &mode, nullptr, nullptr)) {
+  if (!SetNamedPipeHandleState(read, &mode, nullptr, nullptr)) {
     if (error) *error = GetLastError();
     return false;
   }
@@ -250,8 +250,12 @@ int RunProcessCaptureOutput(ByteArray& output, const wchar_t* commandLine,
   struct FeederJoin {
     ~FeederJoin() {
       if (!feeder) return;
-      if (!IsSignalled(feeder.Get())) CancelSynchronousIo(feeder.Get());
-      WaitForSingleObject(feeder.Get(), INFINITE);
+      // A cancel that comes between two writes finds nothing to cancel, and the next write may
+      // wait for ever; so it is repeated until the feeder has ended.
+      while (!IsSignalled(feeder.Get())) {
+        CancelSynchronousIo(feeder.Get());
+        WaitForSingleObject(feeder.Get(), kPollMs);
+      }
     }
     HandleHolder& feeder;
   } const join{feeder};
@@ -283,6 +287,7 @@ int RunProcessCaptureOutput(ByteArray& output, const wchar_t* commandLine,
 }
 
 bool FindPowerShell(cWCS* path, bool searchAgain) {
+  const std::lock_guard<std::mutex> guard(g_powerShellLock);
   cWCS& cached = PowerShellPath();
   const bool found = (!searchAgain && cached.Length() > 0 && PathExists(cached.Text())) ||
                      SearchPowerShell(cached);

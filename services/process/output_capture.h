@@ -9,9 +9,9 @@
 
 namespace orvelline {
 
-// A pipe whose read end is neither inherited nor ever blocks a read (PIPE_NOWAIT); the write end
-// is inheritable. `bufferSize` 0 is the system's default. False, with the error of the failing
-// step, and no handles left open.
+// A pipe whose read end never blocks a read (PIPE_NOWAIT). Neither end is inheritable: RunProcess
+// hands the write end to the one program that is to write into it. `bufferSize` 0 is the system's
+// default. False, with the error of the failing step, and no handles left open.
 bool CreateNoWaitPipe(HANDLE* readEnd, HANDLE* writeEnd, DWORD* error = nullptr,
                       DWORD bufferSize = 0);
 

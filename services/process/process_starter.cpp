@@ -3,10 +3,13 @@
 #include <shellapi.h>
 
 #include <algorithm>
+#include <memory>
 #include <utility>
 
 #include "core/binding/sys_dll.h"
+#include "core/memory/array.h"
 #include "core/memory/owned.h"
+#include "core/text/code_page.h"
 #include "core/text/wide_string.h"
 #include "services/language/time_values.h"
 #include "services/process/process_threads.h"
@@ -17,6 +20,8 @@ namespace orvelline {
 namespace {
 
 constexpr int kProgramRoom = 520;
+// CreateProcessW's longest command line, its terminator included.
+constexpr int kCommandLineRoom = 32767;
 constexpr DWORD kWaitSliceMs = 1000;
 constexpr UINT kFlashCount = 3;
 constexpr DWORD kFlashRateMs = 300;
@@ -25,14 +30,11 @@ constexpr wchar_t kPolicyKey[] = L"SOFTWARE\\Microsoft\\Windows\\CurrentVersion\
 // The records as the shell and the kernel read them.
 static_assert(sizeof(SHELLEXECUTEINFOW) == 112);
 static_assert(sizeof(STARTUPINFOW) == 104);
+static_assert(sizeof(STARTUPINFOEXW) == 112);
 static_assert(sizeof(FLASHWINFO) == 32);
 
 // -2 until the first read, then the stored value, or -1 when it could not be read.
 int g_uacEnabled = -2;
-
-bool IsNtFamily() {
-  return GetVersion() < 0x80000000;
-}
 
 // The program part of a command line and where its parameters begin (null for none).
 bool SplitCommandLine(const wchar_t* line, wchar_t (&program)[kProgramRoom],
@@ -55,30 +57,103 @@ bool SplitCommandLine(const wchar_t* line, wchar_t (&program)[kProgramRoom],
   return true;
 }
 
+// The standard handles that a child is to inherit, and nothing else of the host: each goes to the
+// child through a duplicate that only this start may hand on, so the caller's own handles keep
+// their flags and a program that another thread starts meanwhile inherits none of them.
+class InheritedHandles {
+ public:
+  InheritedHandles() = default;
+  InheritedHandles(const InheritedHandles&) = delete;
+  InheritedHandles& operator=(const InheritedHandles&) = delete;
+  ~InheritedHandles() {
+    if (list) DeleteProcThreadAttributeList(list);
+  }
+
+  // The child's handle for `handle`: an inheritable duplicate, or the value itself where there is
+  // nothing to duplicate. False with the last error when it cannot be duplicated.
+  bool Add(HANDLE handle, HANDLE& childHandle) {
+    childHandle = handle;
+    if (!handle || handle == INVALID_HANDLE_VALUE) return true;
+    for (int i = 0; i < count; ++i) {
+      if (originals[i] == handle) {
+        childHandle = duplicates[i].Get();
+        return true;
+      }
+    }
+    if (!DuplicateHandle(GetCurrentProcess(), handle, GetCurrentProcess(), duplicates[count].Put(),
+                         0, TRUE, DUPLICATE_SAME_ACCESS)) {
+      return false;
+    }
+    originals[count] = handle;
+    childHandle = duplicates[count].Get();
+    values[count++] = childHandle;
+    return true;
+  }
+
+  bool IsEmpty() const { return count == 0; }
+
+  // Makes the list that names exactly the duplicates. False with the last error.
+  bool Attach(STARTUPINFOEXW& startup) {
+    SIZE_T size = 0;
+    InitializeProcThreadAttributeList(nullptr, 1, 0, &size);
+    listRoom.reset(AllocBytes(static_cast<int>(size), Fill::kZeros));
+    if (!listRoom) {
+      SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+      return false;
+    }
+    auto* made = reinterpret_cast<LPPROC_THREAD_ATTRIBUTE_LIST>(listRoom.get());
+    if (!InitializeProcThreadAttributeList(made, 1, 0, &size)) return false;
+    list = made;
+    if (!UpdateProcThreadAttribute(list, 0, PROC_THREAD_ATTRIBUTE_HANDLE_LIST, values,
+                                   count * sizeof(HANDLE), nullptr, nullptr)) {
+      return false;
+    }
+    startup.StartupInfo.cb = sizeof startup;
+    startup.lpAttributeList = list;
+    return true;
+  }
+
+ private:
+  static constexpr int kMost = 2;
+  HANDLE originals[kMost] = {};
+  HandleHolder duplicates[kMost];
+  HANDLE values[kMost] = {};
+  int count = 0;
+  std::unique_ptr<uint8_t[]> listRoom;
+  LPPROC_THREAD_ATTRIBUTE_LIST list = nullptr;
+};
+
 // Starts the command line as the caller's own user; the thread and ids go where asked.
 HANDLE StartDirectly(const wchar_t* commandLine, const RunOptions& options, const wchar_t* folder,
                      DWORD& result, DWORD& processId) {
-  STARTUPINFOW startup{};
-  startup.cb = sizeof startup;
-  startup.dwFlags = STARTF_USESHOWWINDOW;
-  startup.wShowWindow = options.hidden ? SW_HIDE : SW_SHOW;
-  const bool redirected = options.output || options.input;
-  if (redirected) {
-    startup.dwFlags |= STARTF_USESTDHANDLES;
-    startup.hStdOutput = options.output;
-    startup.hStdError = options.output;
-    startup.hStdInput = options.input;
-    for (HANDLE handle : {options.output, options.input}) {
-      if (handle) SetHandleInformation(handle, HANDLE_FLAG_INHERIT, HANDLE_FLAG_INHERIT);
+  STARTUPINFOEXW startup{};
+  startup.StartupInfo.cb = sizeof startup.StartupInfo;
+  startup.StartupInfo.dwFlags = STARTF_USESHOWWINDOW;
+  startup.StartupInfo.wShowWindow = options.hidden ? SW_HIDE : SW_SHOW;
+  DWORD flags =
+      (IsWindows9xFamily() ? CREATE_NEW_CONSOLE : CREATE_SHARED_WOW_VDM) | options.creationFlags;
+  InheritedHandles inherited;
+  if (options.output || options.input) {
+    startup.StartupInfo.dwFlags |= STARTF_USESTDHANDLES;
+    if (!inherited.Add(options.output, startup.StartupInfo.hStdOutput) ||
+        !inherited.Add(options.input, startup.StartupInfo.hStdInput) ||
+        (!inherited.IsEmpty() && !inherited.Attach(startup))) {
+      result = GetLastError();
+      return kRunFailed;
     }
+    startup.StartupInfo.hStdError = startup.StartupInfo.hStdOutput;
+    if (!inherited.IsEmpty()) flags |= EXTENDED_STARTUPINFO_PRESENT;
   }
-  DWORD flags = (IsNtFamily() ? CREATE_SHARED_WOW_VDM : CREATE_NEW_CONSOLE) | options.creationFlags;
   if (options.token) flags |= CREATE_SUSPENDED;
 
   cWCS line(commandLine);  // CreateProcessW may write into its command line.
+  if (line.Length() >= kCommandLineRoom) {
+    result = ERROR_FILENAME_EXCED_RANGE;
+    return kRunFailed;
+  }
   PROCESS_INFORMATION started{};
-  if (!CreateProcessW(nullptr, line.Data(), nullptr, nullptr, redirected, flags, nullptr, folder,
-                      &startup, &started)) {
+  if (!CreateProcessW(nullptr, line.Data(), nullptr, nullptr, !inherited.IsEmpty(), flags, nullptr,
+                      folder, &startup.StartupInfo, &started)) {
     result = GetLastError();
     return kRunFailed;
   }
@@ -147,7 +222,7 @@ HANDLE RunProcess(const wchar_t* commandLine, const RunOptions& options) {
 }
 
 bool CanOpenSCManager() {
-  static const bool isNt = IsNtFamily();
+  static const bool isNt = !IsWindows9xFamily();
   if (!isNt) return true;
   cAdvAPI advanced;
   if (!advanced.Load(SearchOrder::kStandard, "advapi32.dll", "OpenSCManagerW", Report::kSilent)) {

@@ -35,8 +35,8 @@ struct RunOptions {
   DWORD creationFlags = 0;
   DWORD* processId = nullptr;
   DWORD* threadId = nullptr;
-  // Standard output and error of the new process, and its standard input. Either makes both
-  // inheritable, and the process then inherits every inheritable handle.
+  // Standard output and error of the new process, and its standard input. The process inherits
+  // these and no other handle; the caller's handles keep their flags.
   HANDLE output = nullptr;
   HANDLE input = nullptr;
 };
@@ -47,9 +47,10 @@ inline const HANDLE kRunFailed = INVALID_HANDLE_VALUE;
 // RunProcess then starts nothing and answers null.
 inline constexpr DWORD kCannotElevate = static_cast<DWORD>(-2);
 
-// Starts the command line. Without a wait the answer is the process handle, which the caller
-// closes. After a wait the handle is already closed and the answer only tells success apart from
-// kRunFailed and null. A wait cut short by WM_QUIT leaves STILL_ACTIVE as the exit code.
+// Starts the command line. A line of 32767 characters or more, which CreateProcessW does not take,
+// fails with ERROR_FILENAME_EXCED_RANGE. Without a wait the answer is the process handle, which
+// the caller closes. After a wait the handle is already closed and the answer only tells success
+// apart from kRunFailed and null. A wait cut short by WM_QUIT leaves STILL_ACTIVE as the exit code.
 HANDLE RunProcess(const wchar_t* commandLine, const RunOptions& options = {});
 
 // Whether this process may open the service manager with all access: the administrator test.

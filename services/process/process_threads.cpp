@@ -86,9 +86,11 @@ int GetProcessList(ProcessList& list) {
     auto* added = new (std::nothrow)
         ProcessEntry{entry.th32ProcessID, StrDupW(entry.szExeFile, kWholeText, Duplicate::kText)};
     if (!added || !list.Append(&added, 1)) {
+      // A list with processes missing would pass for the whole system.
       if (added) FreeAndNull(&added->exeName);
       delete added;
-      break;
+      ClearProcessList(list);
+      return ERROR_NOT_ENOUGH_MEMORY;
     }
   }
   return 0;
@@ -108,7 +110,10 @@ int GetProcessThreadIds(DWORD processId, U32Array& list) {
   for (BOOL more = first(threads.Get(), &entry); more; more = next(threads.Get(), &entry)) {
     if (entry.dwSize >= kThreadEntryUsefulSize && entry.th32OwnerProcessID == processId) {
       const uint32_t id = entry.th32ThreadID;
-      if (!list.Append(&id, 1)) break;
+      if (!list.Append(&id, 1)) {
+        FreeU32Array(list);
+        return -1;
+      }
     }
     entry.dwSize = sizeof entry;
   }
@@ -205,21 +210,29 @@ DWORD WaitWithCallback(const wchar_t* file, int line, WaitCallback callback, voi
 }
 
 bool waitAndClose(HANDLE* variable, cOwnerLock& lock, DWORD timeout) {
+  HANDLE waitedFor = nullptr;
+  DWORD threadId = kNoThread;
+  // Not inheritable: a program that another thread starts meanwhile must not get the thread.
   HandleHolder duplicate;
   {
     const cOwnerLock::Guard guard(lock, kWaitAndCloseOwner);
     if (!*variable) return true;
+    waitedFor = *variable;
+    threadId = CallGetThreadId(waitedFor);
     // A thread that waited for itself would never see the end.
-    if (CallGetThreadId(*variable) == GetCurrentThreadId()) return false;
-    if (!DuplicateHandle(GetCurrentProcess(), *variable, GetCurrentProcess(), duplicate.Put(), 0,
-                         TRUE, DUPLICATE_SAME_ACCESS)) {
+    if (threadId == GetCurrentThreadId()) return false;
+    if (!DuplicateHandle(GetCurrentProcess(), waitedFor, GetCurrentProcess(), duplicate.Put(), 0,
+                         FALSE, DUPLICATE_SAME_ACCESS)) {
       return false;
     }
   }
   if (WaitForSingleObject(duplicate.Get(), timeout) != WAIT_OBJECT_0) return false;
-  duplicate.Close();
   const cOwnerLock::Guard guard(lock, kWaitAndCloseOwner);
-  if (*variable) CloseHandle(std::exchange(*variable, nullptr));
+  // Another caller may have closed the handle meanwhile and stored a newer thread's, which may
+  // even have the same value. While the duplicate lives, no other thread can have this one's id.
+  if (*variable == waitedFor && CallGetThreadId(*variable) == threadId) {
+    CloseHandle(std::exchange(*variable, nullptr));
+  }
   return true;
 }
 

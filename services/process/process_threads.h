@@ -24,11 +24,12 @@ using ProcessList = PtrArray<ProcessEntry>;
 void ClearProcessList(ProcessList& list);
 
 // Fills the list with every process of the system, each id once. 0 on success; the error of a
-// failed snapshot, with the list empty; -1 when the functions cannot be bound, with the list as it
-// was.
+// failed snapshot, or ERROR_NOT_ENOUGH_MEMORY when an entry cannot be stored, with the list empty;
+// -1 when the functions cannot be bound, with the list as it was.
 int GetProcessList(ProcessList& list);
 // Fills the list with the thread ids of one process and returns their number; -1 when the
-// functions cannot be bound, with the list as it was.
+// functions cannot be bound, with the list as it was, and when an id cannot be stored, with the
+// list empty.
 int GetProcessThreadIds(DWORD processId, U32Array& list);
 // The first thread that the system lists for the process, or 0xFFFFFFFF when it lists none.
 DWORD GetFirstThreadOfProcess(DWORD processId);
@@ -51,8 +52,10 @@ bool WaitAndCloseHandle(HANDLE* variable, DWORD timeout);
 // Closes the thread when it has ended. True when the variable is or became null.
 bool CloseFinishedThread(HANDLE* variable);
 // WaitAndCloseHandle for a thread-handle variable that other threads share under `lock`. The wait
-// happens outside the lock, on a duplicate. False on time-out, when the handle is the calling
-// thread's own, or when it cannot be duplicated; the variable then stays as it was.
+// happens outside the lock, on a duplicate. True when the variable was null or the thread has
+// ended; the handle is then closed and the variable cleared, unless another thread stored a
+// different handle there meanwhile, which is left alone. False on time-out, when the handle is the
+// calling thread's own, or when it cannot be duplicated; the variable then stays as it was.
 bool waitAndClose(HANDLE* variable, cOwnerLock& lock, DWORD timeout);
 
 // Runs `routine` on a new thread, under `token` when given. With a thread out, hands the thread to

@@ -1,11 +1,14 @@
 #include "services/process/shell_starters.h"
 
+#include <initializer_list>
+
 #include "core/memory/owned.h"
 #include "core/text/format.h"
 #include "core/text/wide_string.h"
 #include "services/files/long_path.h"
 #include "services/files/paths.h"
 #include "services/language/resource_strings.h"
+#include "services/process/command_line.h"
 #include "services/process/process_starter.h"
 #include "services/system/app_context.h"
 #include "services/system/windows_version.h"
@@ -13,19 +16,17 @@
 namespace orvelline {
 namespace {
 
-// The command line is the quoted "<Windows folder>\<program>" and the formatted rest. False
-// when the Windows folder cannot be had.
-bool WindowsProgramLine(cWCS& line, const wchar_t* program, const wchar_t* restFormat,
-                        const wchar_t* path) {
-  wchar_t windows[MAX_PATH];
-  const UINT length = GetWindowsDirectoryW(windows, MAX_PATH);
-  if (length == 0 || length >= MAX_PATH) return false;
-  cWCSF rest;
-  rest.Format(restFormat, path);
-  cWCSF start;
-  start.Format(L"\"%s\\%s\" ", windows, program);
-  line.Assign(start.Text());
-  line.Append(rest.Text());
+// The quoted "<Windows folder>\<program>", a blank and `rest`, built whole however long the
+// path: a line cut short would lose its closing quote or name another file. False when the
+// Windows folder cannot be had.
+bool WindowsProgramLine(cWCS& line, const wchar_t* program,
+                        std::initializer_list<const wchar_t*> rest) {
+  cWCS path;
+  if (!GetWindowsFolderPath(path, WindowsFolder::kWindows, program)) return false;
+  line.Assign(L"");
+  AppendArgument(line, path.Text(), Quotes::kAlways);
+  line.Append(L' ');
+  for (const wchar_t* part : rest) line.Append(part);
   return true;
 }
 
@@ -44,14 +45,14 @@ bool Start(const cWCS& line, Wait wait) {
 bool ExplorerSelect(const wchar_t* path) {
   if (!path) return false;
   cWCS line;
-  return WindowsProgramLine(line, L"explorer.exe", L"/select, \"%s\"", path) &&
+  return WindowsProgramLine(line, L"explorer.exe", {L"/select, \"", path, L"\""}) &&
          Start(line, Wait::kNone);
 }
 
 bool ShowInExplorer(const wchar_t* path) {
   if (!path || !IsWindowsXPOrLater() || !PathExists(path)) return false;
   cWCS line;
-  return WindowsProgramLine(line, L"Explorer.exe", L"/select, \"%s\"", path) &&
+  return WindowsProgramLine(line, L"Explorer.exe", {L"/select, \"", path, L"\""}) &&
          Start(line, Wait::kNone);
 }
 
@@ -66,7 +67,7 @@ bool OpenInNotepad(const wchar_t* path, bool wait) {
     return false;
   }
   cWCS line;
-  return WindowsProgramLine(line, L"Notepad.exe", L"\"%s\"", found.Text()) &&
+  return WindowsProgramLine(line, L"Notepad.exe", {L"\"", found.Text(), L"\""}) &&
          Start(line, wait ? Wait::kBlocking : Wait::kNone);
 }
 

@@ -127,7 +127,7 @@ TEST(RunProcess, WithoutAWaitHandsOverTheProcessAndItsThread) {
   EXPECT_EQ(code, static_cast<DWORD>(ERROR_DIRECTORY));
 }
 
-TEST(RunProcess, GivesTheChildItsStandardHandlesAndNothingElseWithoutThem) {
+TEST(RunProcess, GivesTheChildItsStandardHandlesAndNothingElse) {
   // The child sets the event by its handle's value, which it can only do when it inherited it.
   SECURITY_ATTRIBUTES inheritable{sizeof inheritable, nullptr, TRUE};
   const HandleHolder marker(CreateEventW(&inheritable, TRUE, FALSE, nullptr));
@@ -155,7 +155,13 @@ TEST(RunProcess, GivesTheChildItsStandardHandlesAndNothingElseWithoutThem) {
                             .output = outWrite.Get(),
                             .input = inRead.Get()});
   EXPECT_EQ(code, 0u);
-  EXPECT_EQ(WaitForSingleObject(marker.Get(), 0), WAIT_OBJECT_0) << "not inherited";
+  EXPECT_EQ(WaitForSingleObject(marker.Get(), 0), static_cast<DWORD>(WAIT_TIMEOUT))
+      << "inherited with standard handles";
+  for (const HANDLE given : {outWrite.Get(), inRead.Get()}) {
+    DWORD flags = 0;
+    ASSERT_TRUE(GetHandleInformation(given, &flags));
+    EXPECT_EQ(flags & HANDLE_FLAG_INHERIT, 0u) << "the caller's handle was made inheritable";
+  }
   outWrite.Close();
   std::string output(1 << 16, '\0');
   DWORD read = 0;

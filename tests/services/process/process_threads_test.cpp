@@ -3,6 +3,7 @@
 #include <tlhelp32.h>
 
 #include <algorithm>
+#include <atomic>
 #include <optional>
 #include <string>
 #include <thread>
@@ -76,6 +77,25 @@ TEST(ThreadLists, LeaveTheListAloneWhenToolhelpIsMissing) {
   FreeU32Array(threads);
 }
 
+TEST(ThreadLists, AnIdThatCannotBeStoredFailsTheWholeList) {
+  const HandleHolder release(CreateEventW(nullptr, TRUE, FALSE, nullptr));
+  std::thread second([&] { WaitForSingleObject(release.Get(), INFINITE); });
+  U32Array threads;
+  ASSERT_GE(GetProcessThreadIds(GetCurrentProcessId(), threads), 2);  // binds the functions
+  int result = 0;
+  {
+    int calls = 0;
+    const auto heap = PATCH_IMPORT(ThisProgram(), malloc, [&](size_t size) {
+      return ++calls >= 2 ? nullptr : REAL(malloc)(size);
+    });
+    result = GetProcessThreadIds(GetCurrentProcessId(), threads);
+  }
+  SetEvent(release.Get());
+  second.join();
+  EXPECT_EQ(result, -1);
+  EXPECT_EQ(threads.Count(), 0);
+}
+
 TEST(ProcessList, ListsEachProcessOnce) {
   // The snapshot is made to give every process twice.
   bool again = false;
@@ -97,6 +117,27 @@ TEST(ProcessList, ListsEachProcessOnce) {
   EXPECT_EQ(std::adjacent_find(ids.begin(), ids.end()), ids.end());
   ClearProcessList(list);
   EXPECT_EQ(list.Count(), 0);
+}
+
+TEST(ProcessList, AnEntryThatCannotBeStoredFailsTheWholeList) {
+  ProcessList list;
+  ASSERT_EQ(GetProcessList(list), 0);  // binds the functions beforehand
+  ASSERT_GE(list.Count(), 2);
+  // Each process takes an entry, its name and a longer list, in that order: from the fourth on,
+  // the second entry fails; from the sixth on, the list of two.
+  for (const int firstFailing : {4, 6}) {
+    int result = 0;
+    {
+      int calls = 0;
+      const auto heap = PATCH_IMPORT(ThisProgram(), malloc, [&](size_t size) {
+        return ++calls >= firstFailing ? nullptr : REAL(malloc)(size);
+      });
+      result = GetProcessList(list);
+    }
+    EXPECT_EQ(result, ERROR_NOT_ENOUGH_MEMORY) << firstFailing;
+    EXPECT_EQ(list.Count(), 0) << firstFailing;
+  }
+  ClearProcessList(list);
 }
 
 TEST(ProcessWindow, FindsTheWindowOfTheProcess) {
@@ -167,6 +208,51 @@ TEST(ThreadWaits, SharedHandleIsClosedUnderTheLockButWaitedForOutside) {
   EXPECT_FALSE(waitAndClose(&variable, lock, 10000));
   EXPECT_EQ(variable, own);
   CloseHandle(own);
+}
+
+TEST(ThreadWaits, SharedHandleThatAnotherCallerReplacedIsLeftAlone) {
+  cOwnerLock lock;
+  const auto waitForEvent = [](void* event) -> DWORD {
+    return WaitForSingleObject(static_cast<HANDLE>(event), INFINITE);
+  };
+  const HandleHolder releaseFirst(CreateEventW(nullptr, TRUE, FALSE, nullptr));
+  const HandleHolder releaseSecond(CreateEventW(nullptr, TRUE, FALSE, nullptr));
+  HANDLE shared = CreateThread(nullptr, 0, waitForEvent, releaseFirst.Get(), 0, nullptr);
+
+  // Tells when the waiter waits, outside the lock, and on what kind of handle.
+  const HandleHolder waiting(CreateEventW(nullptr, TRUE, FALSE, nullptr));
+  std::atomic<DWORD> waiterId = 0;
+  std::atomic<bool> inheritable = true;
+  const auto watch = PATCH_IMPORT(ThisProgram(), WaitForSingleObject, [&](HANDLE h, DWORD ms) {
+    if (GetCurrentThreadId() == waiterId) {
+      DWORD flags = 0;
+      inheritable = GetHandleInformation(h, &flags) && (flags & HANDLE_FLAG_INHERIT);
+      SetEvent(waiting.Get());
+    }
+    return REAL(WaitForSingleObject)(h, ms);
+  });
+  std::thread waiter([&] {
+    waiterId = GetCurrentThreadId();
+    EXPECT_TRUE(waitAndClose(&shared, lock, 10000));
+  });
+  while (waiterId == 0) Sleep(1);
+  ASSERT_EQ(REAL(WaitForSingleObject)(waiting.Get(), 10000), WAIT_OBJECT_0);
+  EXPECT_FALSE(inheritable);
+
+  // Another caller closes the handle and stores a newer thread's; Wine may give it the same value.
+  HANDLE newer = nullptr;
+  {
+    const cOwnerLock::Guard guard(lock, L"test");
+    CloseHandle(shared);
+    shared = newer = CreateThread(nullptr, 0, waitForEvent, releaseSecond.Get(), 0, nullptr);
+  }
+  SetEvent(releaseFirst.Get());
+  waiter.join();
+  EXPECT_EQ(shared, newer);
+  EXPECT_TRUE(IsThreadActive(newer)) << "the newer thread's handle was closed";
+  SetEvent(releaseSecond.Get());
+  EXPECT_TRUE(waitAndClose(&shared, lock, 10000));
+  EXPECT_EQ(shared, nullptr);
 }
 
 DWORD WINAPI SleepThenAnswer(void* milliseconds) {

@@ -1,6 +1,8 @@
 #include "services/process/non_elevated.h"
 
+#include <algorithm>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -36,7 +38,7 @@ TEST(NonElevated, RunsThroughATemporaryTaskOfTheSystemsScheduler) {
   ASSERT_TRUE(RunNonElevated(program.c_str(), L"-m \"a b\" C:\\dir", nullptr, 10000, &exitCode));
   EXPECT_EQ(exitCode, 5u);
 
-  const std::wstring task = L"\"" + program + L"\" -m \"a b\" C:\\\\dir";
+  const std::wstring task = L"\"" + program + L"\" -m \"a b\" C:\\dir";
   const std::vector<Arguments> expected = {
       {L"schtasks.exe", L"/Delete", L"/TN", kDefaultTaskName, L"/F"},
       {L"schtasks.exe", L"/Create", L"/SC", L"MONTHLY", L"/TN", kDefaultTaskName, L"/TR", task,
@@ -45,6 +47,86 @@ TEST(NonElevated, RunsThroughATemporaryTaskOfTheSystemsScheduler) {
       {L"schtasks.exe", L"/Delete", L"/TN", kDefaultTaskName, L"/F"},
   };
   EXPECT_EQ(programs.Starts(), expected);
+}
+
+// Parameters as a caller writes them, and the arguments that the program is to receive.
+struct ArgumentCase {
+  const wchar_t* parameters;
+  Arguments received;
+};
+const ArgumentCase kArgumentCases[] = {
+    {L"\"C:\\Users\\O'Brien\\a.txt\"", {L"C:\\Users\\O'Brien\\a.txt"}},
+    {L"\"tab\there\" \"two\r\nlines\"", {L"tab\there", L"two\r\nlines"}},
+    {L"\"say \\\"hi\\\"\" a\\\"b", {L"say \"hi\"", L"a\"b"}},
+    {L"\\\\srv\\s x\\y", {L"\\\\srv\\s", L"x\\y"}},
+    {L"\"C:\\dir\\\\\" C:\\", {L"C:\\dir\\", L"C:\\"}},
+};
+
+// The program (a recorder) and then what it received, for each case at once.
+std::pair<std::wstring, Arguments> AllCases(const std::wstring& program) {
+  std::wstring parameters;
+  Arguments received{program.substr(program.rfind(L'\\') + 1)};
+  for (const ArgumentCase& row : kArgumentCases) {
+    parameters += (parameters.empty() ? L"" : L" ") + std::wstring(row.parameters);
+    received.insert(received.end(), row.received.begin(), row.received.end());
+  }
+  return {parameters, received};
+}
+
+TEST(NonElevated, TheProgramReceivesTheParametersAsGivenThroughTheTask) {
+  const auto elevation = ElevationIs(TokenElevationTypeFull);
+  const RecordedPrograms programs;
+  programs.Add(L"schtasks.exe");
+  const std::wstring program = programs.Add(L"O'Brien's tool.exe");
+  const auto folder = SystemFolderAt(programs.Folder());
+  const auto [parameters, received] = AllCases(program);
+  ASSERT_TRUE(RunNonElevated(program.c_str(), parameters.c_str(), nullptr, 10000));
+  const auto starts = programs.Starts();
+  ASSERT_EQ(starts.size(), 4u);
+  ASSERT_EQ(starts[1].size(), 9u);
+
+  // The scheduler would start the task's command line as it is.
+  std::wstring task = starts[1][7];
+  STARTUPINFOW startup{};
+  startup.cb = sizeof startup;
+  PROCESS_INFORMATION started{};
+  ASSERT_TRUE(CreateProcessW(nullptr, task.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
+                             &startup, &started));
+  CloseHandle(started.hThread);
+  WaitForSingleObject(started.hProcess, 10000);
+  CloseHandle(started.hProcess);
+  const auto withTask = programs.Starts();
+  ASSERT_EQ(withTask.size(), 5u);
+  EXPECT_EQ(withTask[4], received);
+}
+
+TEST(NonElevated, TheProgramReceivesTheParametersAsGivenWhenStartedDirectly) {
+  const auto elevation = ElevationIs(TokenElevationTypeLimited);
+  const RecordedPrograms programs;
+  const std::wstring program = programs.Add(L"O'Brien's tool.exe");
+  const auto [parameters, received] = AllCases(program);
+  ASSERT_TRUE(RunNonElevated(program.c_str(), parameters.c_str(), nullptr, 0));
+  EXPECT_EQ(programs.StartsAfter(1), (std::vector<Arguments>{received}));
+
+  // In the escaped form, a single quote stands for a double one unless a backslash escapes it.
+  const std::wstring simple = programs.Add(L"tool.exe");
+  ASSERT_TRUE(RunNonElevatedCommand((L"'" + simple + L"' 'a b' it\\'s").c_str(), nullptr, 0));
+  const auto starts = programs.StartsAfter(2);
+  ASSERT_EQ(starts.size(), 2u);
+  EXPECT_EQ(starts[1], (Arguments{L"tool.exe", L"a b", L"it's"}));
+}
+
+TEST(NonElevated, AProgramPathIsNeverCut) {
+  const auto elevation = ElevationIs(TokenElevationTypeFull);
+  const RecordedPrograms programs;
+  programs.Add(L"schtasks.exe");
+  const auto folder = SystemFolderAt(programs.Folder());
+  const std::wstring program = L"C:\\" + std::wstring(5000, L'p') + L".exe";
+  ASSERT_TRUE(RunNonElevated(program.c_str(), L"x", nullptr, 10000));
+  const auto starts = programs.Starts();
+  ASSERT_EQ(starts.size(), 4u);
+  ASSERT_EQ(starts[1].size(), 9u);
+  EXPECT_EQ(starts[1][7], L"\"" + program + L"\" x");
 }
 
 TEST(NonElevated, ANameOrCommandLineCannotAddArgumentsToTheTask) {
@@ -84,9 +166,11 @@ TEST(NonElevated, ARunThatOutlastsTheTimeOutIsFalseAndTheTaskStillGoes) {
   DWORD exitCode = 77;
   EXPECT_FALSE(RunNonElevatedCommand(L"tool.exe", L"T", 0, &exitCode));
   EXPECT_EQ(exitCode, 77u);
-  const auto starts = programs.StartsAfter(4);
-  ASSERT_EQ(starts.size(), 4u);
-  EXPECT_EQ(starts[3][1], L"/Delete");
+  // Started without waiting, the commands may record themselves in any order.
+  std::vector<std::wstring> commands;
+  for (const Arguments& start : programs.StartsAfter(4)) commands.push_back(start.at(1));
+  std::sort(commands.begin(), commands.end());
+  EXPECT_EQ(commands, (std::vector<std::wstring>{L"/Create", L"/Delete", L"/Delete", L"/Run"}));
 }
 
 TEST(NonElevated, OnVistaTheRunCommandHasNoInteractiveSwitch) {

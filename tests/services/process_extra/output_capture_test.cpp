@@ -1,11 +1,14 @@
 #include "services/process/output_capture.h"
 
+#include <atomic>
 #include <chrono>
 #include <string>
+#include <thread>
 
 #include <gtest/gtest.h>
 
 #include "tests/services/process_extra/recorded_programs.h"
+#include "tests/support/heap_watch.h"
 
 namespace orvelline {
 namespace {
@@ -120,6 +123,61 @@ TEST(OutputCapture, RefusesWhatItCannotWaitForAndKeepsTheOutput) {
   EXPECT_TRUE(programs.Starts().empty());
 }
 
+TEST(OutputCapture, AnOutputThatCannotBeStoredLeavesTheArrayAsItWas) {
+  const RecordedPrograms programs;
+  const std::wstring echo = programs.Add(L"echo.exe");
+  SetEnvironmentVariableW(L"RECORDER_ECHO", L"1");
+  // More than the one block in which the output is collected, which can still be had.
+  const std::string input((1 << 20) + 1, 'o');
+  ByteArray output;
+  const uint8_t earlier = 9;
+  output.Append(&earlier, 1);
+  DWORD result = 1;
+  int captured = 0;
+  {
+    const auto heap = ExhaustHeap(ThisProgram(), input.size());
+    captured = RunProcessCaptureOutput(output, Quoted(echo).c_str(), Waiting(&result), input.data(),
+                                       static_cast<DWORD>(input.size()));
+  }
+  EXPECT_EQ(captured, kCaptureOutputLost);
+  EXPECT_EQ(result, 0u);
+  EXPECT_EQ(Bytes(output), "\x09");
+}
+
+TEST(OutputCapture, AnInputThatNobodyReadsIsGivenUpWhenTheProgramEnds) {
+  const RecordedPrograms programs;
+  const std::wstring parent = programs.Add(L"parent.exe");
+  // The program reads nothing and leaves its input to a program of its own that sleeps on.
+  SetEnvironmentVariableW(L"RECORDER_SPAWN", BuiltFile(L"recorder.exe").c_str());
+  SetEnvironmentVariableW(L"RECORDER_SLEEP2", L"20000");
+  const std::string input(8 << 20, 'i');
+  // The first cancel comes before the feeder's first write, and finds nothing to cancel.
+  const HandleHolder cancelled(CreateEventW(nullptr, TRUE, FALSE, nullptr));
+  const DWORD testThread = GetCurrentThreadId();
+  std::atomic<bool> firstWrite = true;
+  const auto cancel = PATCH_IMPORT(ThisProgram(), CancelSynchronousIo, [&](HANDLE thread) {
+    SetEvent(cancelled.Get());
+    return REAL(CancelSynchronousIo)(thread);
+  });
+  const auto write = PATCH_IMPORT(
+      ThisProgram(), WriteFile,
+      [&](HANDLE file, const void* bytes, DWORD size, DWORD* written, OVERLAPPED* overlapped) {
+        if (GetCurrentThreadId() != testThread && firstWrite.exchange(false)) {
+          WaitForSingleObject(cancelled.Get(), 10000);
+        }
+        return REAL(WriteFile)(file, bytes, size, written, overlapped);
+      });
+  ByteArray output;
+  DWORD result = 1;
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_EQ(RunProcessCaptureOutput(output, Quoted(parent).c_str(), Waiting(&result), input.data(),
+                                    static_cast<DWORD>(input.size())),
+            kCaptured);
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
+  EXPECT_FALSE(firstWrite);
+  SetEnvironmentVariableW(L"RECORDER_SPAWN", nullptr);
+}
+
 TEST(OutputCapture, ThePipesReadEndNeitherBlocksNorIsInherited) {
   HANDLE read = nullptr;
   HANDLE write = nullptr;
@@ -131,7 +189,7 @@ TEST(OutputCapture, ThePipesReadEndNeitherBlocksNorIsInherited) {
   ASSERT_TRUE(GetHandleInformation(read, &flags));
   EXPECT_EQ(flags & HANDLE_FLAG_INHERIT, 0u);
   ASSERT_TRUE(GetHandleInformation(write, &flags));
-  EXPECT_NE(flags & HANDLE_FLAG_INHERIT, 0u);
+  EXPECT_EQ(flags & HANDLE_FLAG_INHERIT, 0u);
   char byte = 0;
   DWORD count = 0;
   EXPECT_FALSE(ReadFile(read, &byte, 1, &count, nullptr));
@@ -169,6 +227,39 @@ TEST(PowerShell, IsTakenFromTheSystemFolderNeverTheCurrentOne) {
   const std::wstring installed = system.Add(L"WindowsPowerShell\\v1.0\\powershell.exe");
   ASSERT_TRUE(FindPowerShell(&path, true));
   EXPECT_EQ(std::wstring(path.Text()), installed);
+}
+
+TEST(PowerShell, SearchesAtOnceTakeTurns) {
+  const RecordedPrograms system;
+  const std::wstring installed = system.Add(L"WindowsPowerShell\\v1.0\\powershell.exe");
+  // The first search to read the system folder waits a while for a second one to come in.
+  std::atomic<int> searching = 0;
+  std::atomic<bool> together = false;
+  const HandleHolder second(CreateEventW(nullptr, TRUE, FALSE, nullptr));
+  const auto folder =
+      PATCH_IMPORT(ThisProgram(), GetSystemDirectoryW, [&](wchar_t* out, UINT size) {
+        if (++searching > 1) {
+          together = true;
+          SetEvent(second.Get());
+        } else {
+          WaitForSingleObject(second.Get(), 1000);
+        }
+        --searching;
+        return static_cast<UINT>(
+            lstrlenW(lstrcpynW(out, system.Folder().c_str(), static_cast<int>(size))));
+      });
+  std::wstring found[2];
+  std::thread searches[2];
+  for (int i = 0; i < 2; ++i) {
+    searches[i] = std::thread([&found, i] {
+      cWCS path;
+      if (FindPowerShell(&path, true)) found[i] = path.Text();
+    });
+  }
+  for (std::thread& search : searches) search.join();
+  EXPECT_FALSE(together);
+  EXPECT_EQ(found[0], installed);
+  EXPECT_EQ(found[1], installed);
 }
 
 TEST(PowerShell, TheCommandArrivesAsOneArgumentUnchanged) {

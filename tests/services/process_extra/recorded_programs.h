@@ -52,9 +52,9 @@ class RecordedPrograms {
       size_t fieldStart = 0;
       for (size_t tab; (tab = line.find(L'\t', fieldStart)) != std::wstring::npos;
            fieldStart = tab + 1) {
-        fields.push_back(line.substr(fieldStart, tab - fieldStart));
+        fields.push_back(Unescaped(line.substr(fieldStart, tab - fieldStart)));
       }
-      fields.push_back(line.substr(fieldStart));
+      fields.push_back(Unescaped(line.substr(fieldStart)));
       starts.push_back(fields);
     }
     return starts;
@@ -62,6 +62,20 @@ class RecordedPrograms {
 
  private:
   std::wstring LogPath() const { return logFolder.Path(L"starts.log"); }
+
+  // A field of the log as the program received it.
+  static std::wstring Unescaped(const std::wstring& field) {
+    std::wstring text;
+    for (size_t i = 0; i < field.size(); ++i) {
+      if (field[i] != L'\\' || i + 1 == field.size()) {
+        text += field[i];
+        continue;
+      }
+      const wchar_t escaped = field[++i];
+      text += escaped == L't' ? L'\t' : escaped == L'r' ? L'\r' : escaped == L'n' ? L'\n' : escaped;
+    }
+    return text;
+  }
 
   ScratchFolder folder;
   ScratchFolder logFolder;

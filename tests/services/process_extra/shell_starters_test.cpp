@@ -29,6 +29,18 @@ TEST_F(ShellStarters, ExplorerGetsThePathAsOneArgument) {
   EXPECT_EQ(windows.StartsAfter(2), (std::vector<Arguments>{expected, expected}));
 }
 
+TEST_F(ShellStarters, ALongPathIsNeverCut) {
+  windows.Add(L"explorer.exe");
+  const std::wstring path = files.Path(std::wstring(5000, L'x') + L".txt");
+  ASSERT_TRUE(ExplorerSelect(path.c_str()));
+  EXPECT_EQ(windows.StartsAfter(1), (std::vector<Arguments>{{L"explorer.exe", L"/select,", path}}));
+
+  // One beyond what a program can be given is refused, also where Wine would start it.
+  EXPECT_FALSE(ExplorerSelect(files.Path(std::wstring(40000, L'x')).c_str()));
+  Sleep(200);
+  EXPECT_EQ(windows.Starts().size(), 1u);
+}
+
 TEST_F(ShellStarters, NothingStartedIsFalse) {
   EXPECT_FALSE(ExplorerSelect(document.c_str()));
   EXPECT_FALSE(ShowInExplorer(document.c_str()));

@@ -1,7 +1,9 @@
 // Records how it was started, then does what its environment says.
 //
 //   RECORDER_LOG=PATH    appends a line to the file: its own file name and then each argument as
-//                        CommandLineToArgvW splits its command line, separated by tabs, in UTF-8
+//                        CommandLineToArgvW splits its command line, separated by tabs, in UTF-8;
+//                        a backslash, tab, carriage return or line feed in them is written as
+//                        \\, \t, \r or \n
 //   RECORDER_ECHO=1      copies all of its standard input to its standard output
 //   RECORDER_SPAWN=PATH  starts that program with all of its inheritable handles, its standard
 //                        output among them, without waiting; the program gets RECORDER_SLEEP2
@@ -24,6 +26,31 @@ std::string Utf8(const wchar_t* text) {
   return bytes;
 }
 
+// Keeps the log's separators out of a field.
+std::string Escaped(const std::string& text) {
+  std::string escaped;
+  for (const char c : text) {
+    switch (c) {
+      case '\\':
+        escaped += "\\\\";
+        break;
+      case '\t':
+        escaped += "\\t";
+        break;
+      case '\r':
+        escaped += "\\r";
+        break;
+      case '\n':
+        escaped += "\\n";
+        break;
+      default:
+        escaped += c;
+        break;
+    }
+  }
+  return escaped;
+}
+
 std::wstring Variable(const wchar_t* name) {
   wchar_t value[1024];
   const DWORD length = GetEnvironmentVariableW(name, value, 1024);
@@ -37,7 +64,7 @@ void Record(const std::wstring& logPath) {
   std::string line = Utf8(name ? name + 1 : self);
   int count = 0;
   wchar_t** arguments = CommandLineToArgvW(GetCommandLineW(), &count);
-  for (int i = 1; arguments && i < count; ++i) line += '\t' + Utf8(arguments[i]);
+  for (int i = 1; arguments && i < count; ++i) line += '\t' + Escaped(Utf8(arguments[i]));
   LocalFree(arguments);
   line += '\n';
   // Several recorders may run one after another; each appends under the file's own lock.
