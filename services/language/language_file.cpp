@@ -197,7 +197,7 @@ int cTranslateDll::GetLocaleNumber() {
   if (getLastError() != kBound) return 0;
   cWCStr value(50);
   bool found = false;
-  if (TranslateStr(value.Data(), value.Capacity(), "LANGUAGE_LOCALE_NUMBER", -1, &found, true) ==
+  if (TranslateStr(value.Data(), value.Capacity(), "LANGUAGE_LOCALE_NUMBER", 0, &found, true) ==
           0 ||
       !found) {
     return 0;
@@ -228,12 +228,12 @@ bool cTranslateDll::HasRcSection(const wchar_t* rcName, bool dropWhenMissing) {
 
 bool cTranslateDll::GetHelpFile(wchar_t* out, int capacity) {
   bool found = false;
-  return TranslateStr(out, capacity, "HELP_FILE", -1, &found, true) != 0 && found;
+  return TranslateStr(out, capacity, "HELP_FILE", 0, &found, true) != 0 && found;
 }
 
 bool cTranslateDll::HasHelpWebSite(wchar_t* out, int capacity) {
   bool found = false;
-  return TranslateStr(out, capacity, "HELP_FILE_WEB_SITE", -1, &found, true) != 0 && found;
+  return TranslateStr(out, capacity, "HELP_FILE_WEB_SITE", 0, &found, true) != 0 && found;
 }
 
 bool cTranslateDll::GetHelpFilePath(wchar_t* out, int capacity) {
