@@ -50,8 +50,11 @@ bool ReadQuotedKey(cStringFile& text, const wchar_t* key, wchar_t* out, int capa
   return GetQuotedValue(out, capacity, line.Data());
 }
 
+// A junction or symbolic link is not entered: one that points to an ancestor would repeat the
+// walk without end.
 bool IsListedDirectory(const WIN32_FIND_DATAW& entry) {
   return (entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) &&
+         !(entry.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) &&
          wcscmp(entry.cFileName, L".") != 0 && wcscmp(entry.cFileName, L"..") != 0;
 }
 

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "services/language/string_translation.h"
+#include "tests/services/file_io/listed_links.h"
 #include "tests/services/language/translator_fixture.h"
 #include "tests/support/scratch.h"
 
@@ -179,6 +180,21 @@ TEST(LanguageFileSearch, CollectsNamesAndNumbersAndStopsAtAHundred) {
 
   cStringArrayT none;
   EXPECT_FALSE(EnumLanguageFiles(none, nullptr, folder.Path(L"absent").c_str(), nullptr, nullptr));
+}
+
+// A link to an ancestor would repeat the walk without end, so no link is entered.
+TEST(LanguageFileSearch, DoesNotEnterLinks) {
+  const ScratchFolder folder;
+  const std::string file =
+      Lines({"\"LANGUAGE_LOCALE_NUMBER\"=\"0x419\"", "// NativeName = Russian"});
+  folder.File(L"real\\vocaset.txt", file);
+  folder.File(L"link\\vocaset.txt", file);
+  cStringArrayT paths;
+  WithFoldersListedAsLinks(L"link", [&] {
+    ASSERT_TRUE(EnumLanguageFiles(paths, nullptr, folder.Path().c_str(), nullptr, nullptr));
+  });
+  ASSERT_EQ(paths.Count(), 1);
+  EXPECT_EQ(std::wstring(paths[0]), folder.Path(L"real\\vocaset.txt"));
 }
 
 TEST(TranslationFolder, IsFoundAboveTheProgramInItsOwnOrTheProductsFolder) {
