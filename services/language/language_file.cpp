@@ -5,7 +5,7 @@
 #include <string>
 
 #include "core/memory/owned.h"
-#include "core/text/format.h"
+#include "core/text/bounded_text.h"
 #include "core/text/narrow_string.h"
 #include "core/text/wide_string.h"
 #include "services/files/file_view.h"
@@ -263,7 +263,7 @@ bool FindTranslationFolder(wchar_t* out, const wchar_t* programPath) {
   if (!out) return false;
   wchar_t program[MAX_PATH];
   if (programPath && programPath[0]) {
-    lstrcpynW(program, programPath, MAX_PATH);
+    if (!StrCopyWhole(program, programPath, MAX_PATH)) return false;
   } else {
     wchar_t own[MAX_PATH];
     const DWORD length = GetModuleFileNameW(nullptr, own, MAX_PATH);
@@ -322,15 +322,17 @@ bool RegWriteStringValue(HKEY root, const wchar_t* subkey, const wchar_t* valueN
 bool WriteTranslationFolder(HKEY root, const wchar_t* path, const wchar_t* productBaseName,
                             const wchar_t* maker) {
   if (!path || !maker) return false;
+  // A folder that does not fit, with its closing backslash, is refused: cut, it names another.
   wchar_t folder[MAX_PATH];
-  lstrcpynW(folder, path, MAX_PATH);
+  if (!StrCopyWhole(folder, path, MAX_PATH)) return false;
   // A path that does not exist has all attribute bits, the folder's among them, and is kept.
   if (!(GetFileAttributesLong(folder) & FILE_ATTRIBUTE_DIRECTORY)) {
     wchar_t* slash = wcsrchr(folder, L'\\');
     if (slash) *slash = 0;
   }
   const size_t length = wcslen(folder);
-  if (length > 0 && folder[length - 1] != L'\\' && length + 1 < MAX_PATH) {
+  if (length > 0 && folder[length - 1] != L'\\') {
+    if (length + 1 >= MAX_PATH) return false;
     folder[length] = L'\\';
     folder[length + 1] = 0;
   }
@@ -343,11 +345,11 @@ bool WriteTranslationFolder(HKEY root, const wchar_t* path, const wchar_t* produ
     const wchar_t* hostName = wcsrchr(host, L'\\');
     productBaseName = GetProductBaseName(baseName, hostName ? hostName + 1 : host);
   }
-  wchar_t subkey[MAX_PATH];
-  FormatBuf(subkey, MAX_PATH, L"SOFTWARE\\%s\\%s", maker, kFamilyFolderKey);
-  RegWriteStringValue(root, subkey, L"TranslationFolder", folder);
-  FormatBuf(subkey, MAX_PATH, L"SOFTWARE\\%s\\%s", maker, productBaseName);
-  return RegWriteStringValue(root, subkey, L"TranslationFolder", folder);
+  cWCStr subkey;
+  subkey.Format(L"SOFTWARE\\%s\\%s", maker, kFamilyFolderKey);
+  RegWriteStringValue(root, subkey.Text(), L"TranslationFolder", folder);
+  subkey.Format(L"SOFTWARE\\%s\\%s", maker, productBaseName);
+  return RegWriteStringValue(root, subkey.Text(), L"TranslationFolder", folder);
 }
 
 }  // namespace orvelline

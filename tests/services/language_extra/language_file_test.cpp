@@ -213,6 +213,10 @@ TEST(TranslationFolder, IsFoundAboveTheProgramInItsOwnOrTheProductsFolder) {
   const ScratchFolder bare;
   bare.Folder(L"Translation");
   EXPECT_FALSE(FindTranslationFolder(out, bare.Path(L"B\\Tool.exe").c_str()));
+
+  // Cut to fit, the path would name another program in the same tree.
+  const std::wstring overlong = folder.Path(L"A\\B\\C\\") + std::wstring(MAX_PATH, L'x');
+  EXPECT_FALSE(FindTranslationFolder(out, overlong.c_str()));
 }
 
 TEST(TranslationFolder, IsRecordedForTheFamilyAndTheProduct) {
@@ -235,6 +239,16 @@ TEST(TranslationFolder, IsRecordedForTheFamilyAndTheProduct) {
   ASSERT_TRUE(
       WriteTranslationFolder(HKEY_CURRENT_USER, absent.c_str(), L"Pelloquin", L"QuarneTestMaker"));
   EXPECT_EQ(read(L"SOFTWARE\\QuarneTestMaker\\Pelloquin"), absent + L"\\");
+
+  // Neither a path that does not fit nor one that leaves no room for the backslash is cut.
+  for (const size_t length : {size_t{MAX_PATH} + 20, size_t{MAX_PATH} - 1}) {
+    std::wstring overlong = folder.Path(L"");
+    overlong.resize(length, L'y');
+    EXPECT_FALSE(WriteTranslationFolder(HKEY_CURRENT_USER, overlong.c_str(), L"Pelloquin",
+                                        L"QuarneTestMaker"))
+        << length;
+    EXPECT_EQ(read(L"SOFTWARE\\QuarneTestMaker\\Pelloquin"), absent + L"\\") << length;
+  }
 }
 
 }  // namespace
