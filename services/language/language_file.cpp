@@ -210,9 +210,11 @@ int cTranslateDll::GetLocaleNumber() {
 }
 
 bool cTranslateDll::HasRcSection(const wchar_t* rcName, bool dropWhenMissing) {
-  if (!rcName || LanguagePath()[0] == 0) return false;
+  // Under the lock throughout, so that the file read is the language that may be dropped.
+  const cOwnerLock::Guard guard(lock, L"cTranslateDll::HasRcSection");
+  if (!rcName || languagePath.Length() == 0) return false;
   cStringFile text;
-  if (!text.Reset(LanguagePath())) return false;
+  if (!text.Reset(languagePath.Text())) return false;
   const size_t nameLength = wcslen(rcName);
   const size_t prefixLength = wcslen(kRcFileLine);
   wchar_t line[kRcLineCapacity];
@@ -240,8 +242,9 @@ bool cTranslateDll::HasHelpWebSite(wchar_t* out, int capacity) {
 }
 
 bool cTranslateDll::GetHelpFilePath(wchar_t* out, int capacity) {
-  if (!out || capacity <= 0 || LanguagePath()[0] == 0) return false;
-  lstrcpynW(out, LanguagePath(), capacity);
+  const cOwnerLock::Guard guard(lock, L"cTranslateDll::GetHelpFilePath");
+  if (!out || capacity <= 0 || languagePath.Length() == 0) return false;
+  if (!StrCopyWhole(out, languagePath.Text(), capacity)) return false;
   wchar_t* slash = wcsrchr(out, L'\\');
   if (!slash) return false;
   const auto used = static_cast<int>(slash + 1 - out);

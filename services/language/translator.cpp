@@ -74,6 +74,11 @@ cTranslateDll::~cTranslateDll() {
   ReleaseLanguage();
 }
 
+std::wstring cTranslateDll::LanguagePath() const {
+  const cOwnerLock::Guard guard(lock, L"cTranslateDll::LanguagePath");
+  return languagePath.Text();
+}
+
 bool cTranslateDll::Init(const wchar_t* dllFolder, const wchar_t* product, const wchar_t* fileName,
                          bool makeActive) {
   const cOwnerLock::Guard guard(lock, L"cTranslateDll::Init");

@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <string>
 
 #include "core/binding/dll.h"
 #include "core/text/wide_string.h"
@@ -53,8 +54,8 @@ class cTranslateDll : public CDll {
   bool Bind(const wchar_t* dllPath);
 
   bool IsRightToLeft() const;
-  // The path last given to LoadLanguage; empty at first, and valid until the next one.
-  const wchar_t* LanguagePath() const { return languagePath.Text(); }
+  // A copy of the path last given to LoadLanguage; empty at first.
+  std::wstring LanguagePath() const;
 
   // Translates an English char text into `out`, as string_translation.h describes.
   int TranslateStr(wchar_t* out, int capacity, const char* source, int sourceLength, bool* found,
