@@ -17,6 +17,8 @@ std::atomic<cTranslateDll*> g_translator{nullptr};
 
 namespace {
 
+std::atomic<bool> g_processEnding{false};
+
 constexpr wchar_t kFallbackLanguageFile[] = L"vocaset.txt";
 constexpr wchar_t kTranslationFolderValue[] = L"TranslationFolder";
 constexpr wchar_t kMainProduct[] = L"Orvelline";
@@ -71,7 +73,18 @@ cTranslateDll& cTranslateDll::getStatic() {
 
 cTranslateDll::~cTranslateDll() {
   const cOwnerLock::Guard guard(lock, L"cTranslateDll::~cTranslateDll");
+  if (g_processEnding) {
+    // The DLL's own teardown may have run: its handle and language are dropped, not returned,
+    // and the base class finds no module to free.
+    language = kNoLanguage;
+    module = nullptr;
+    return;
+  }
   ReleaseLanguage();
+}
+
+void NoteProcessExit() {
+  g_processEnding = true;
 }
 
 std::wstring cTranslateDll::LanguagePath() const {

@@ -103,6 +103,11 @@ class cTranslateDll : public CDll {
 // The active translator; null until SetGlobal, and never cleared.
 extern std::atomic<cTranslateDll*> g_translator;
 
+// For the module's DllMain when the process ends (DLL_PROCESS_DETACH with a non-null reserved
+// argument). The loader may have detached the translation DLL already, so from then on a
+// translator that is destroyed calls nothing in it and does not free it.
+void NoteProcessExit();
+
 // The maker whose registry keys hold the translation folders.
 inline constexpr wchar_t kMakerName[] = L"Quarne";
 

@@ -1,6 +1,7 @@
 #include "services/language/translator.h"
 
 #include <atomic>
+#include <memory>
 #include <string>
 #include <thread>
 
@@ -149,6 +150,19 @@ TEST_F(TranslatorTest, ASecondInitReturnsTheLanguageBeforeTheDllGoes) {
   ASSERT_TRUE(translator.Init(DllFolder().c_str(), kProduct, nullptr, true));
   EXPECT_EQ(TakeDllLog(), "reset:1 shutdown startup load:Orvelline.txt");
   EXPECT_EQ(Translated(translator, "Hello"), L"Bonjour");
+}
+
+// When the process ends, the loader may have run the DLL's own teardown before the translator's.
+TEST_F(TranslatorTest, AtProcessExitTheDllIsNeitherCalledNorFreed) {
+  folder.File(L"Orvelline.txt", LanguageFile(L"french.txt"));
+  SetFolder(kProduct, folder.Path() + L"\\");
+  auto ending = std::make_unique<cTranslateDll>();
+  ASSERT_TRUE(ending->Init(DllFolder().c_str(), kProduct, nullptr, false));
+  TakeDllLog();
+  NoteProcessExit();
+  ending.reset();
+  EXPECT_NE(GetModuleHandleW(L"vocaset2.dll"), nullptr);
+  EXPECT_EQ(TakeDllLog(), "");
 }
 
 TEST_F(TranslatorTest, FindsTheDllInTheFolderAbove) {
