@@ -183,6 +183,8 @@ bool GetFileVersionStringA(const char* path, char* output, UINT& size, const cha
 }
 
 int ParseVersion(int numbers[4], const char* text) {
+  // The runtime's scanner ends the process for a null text rather than reading nothing.
+  if (!text) return 0;
   int count = std::sscanf(text, "%d.%d.%d.%d", &numbers[0], &numbers[1], &numbers[2], &numbers[3]);
   if (count == 1) {
     count = std::sscanf(text, "%d,%d,%d,%d", &numbers[0], &numbers[1], &numbers[2], &numbers[3]);

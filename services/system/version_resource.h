@@ -44,7 +44,7 @@ bool GetFileVersionStringA(const char* path, char* output, UINT& size, const cha
                            WORD language = kAnyLanguage);
 
 // Reads up to four numbers of "1.2.3.4", or of "1,2,3,4" when the dotted form gave only one,
-// into `numbers`, which the caller zeroes. Returns how many were read.
+// into `numbers`, which the caller zeroes. Returns how many were read; a null text reads none.
 int ParseVersion(int numbers[4], const char* text);
 
 // The first difference a - b of the four numbers, or 0. Missing numbers count as 0, so "3.04"

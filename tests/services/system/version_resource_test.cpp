@@ -39,6 +39,14 @@ TEST(VersionTexts, CompareNumberByNumber) {
   EXPECT_EQ(CompareVersionTexts(L"3.10", L"3.9"), 1);
 }
 
+TEST(VersionTexts, ANullTextReadsNoNumber) {
+  int numbers[4] = {};
+  EXPECT_EQ(ParseVersion(numbers, nullptr), 0);
+  int count = -7;
+  EXPECT_LT(CompareVersionNumbers(nullptr, "1", &count), 0);
+  EXPECT_EQ(count, 0);
+}
+
 TEST(VersionTexts, CutsAnOverlongTextInsteadOfOverrunning) {
   const std::wstring longText = L"1.2.3.4" + std::wstring(300, L'x');
   EXPECT_EQ(CompareVersionTexts(longText.c_str(), L"1.2.3.4"), 0);
