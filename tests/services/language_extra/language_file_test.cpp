@@ -214,7 +214,8 @@ TEST(TranslationFolder, IsFoundAboveTheProgramInItsOwnOrTheProductsFolder) {
   bare.Folder(L"Translation");
   EXPECT_FALSE(FindTranslationFolder(out, bare.Path(L"B\\Tool.exe").c_str()));
 
-  // Cut to fit, the path would name another program in the same tree.
+  // Cut to fit, the path would name another program, whose folder this is.
+  folder.Folder(L"A\\B\\Translation\\Orvelline");
   const std::wstring overlong = folder.Path(L"A\\B\\C\\") + std::wstring(MAX_PATH, L'x');
   EXPECT_FALSE(FindTranslationFolder(out, overlong.c_str()));
 }

@@ -189,8 +189,8 @@ TEST(VersionResource, ADamagedBlockGivesNoValueAndIsNotReadPastItsEnd) {
       {"none", L"VS_VERSION_INFO", 0, blockLength, L"FileVersion"},
       {"the tree is longer than the block", L"VS_VERSION_INFO", 0,
        static_cast<WORD>(blockLength + 4), L"FileVersion"},
-      {"the translation table runs past the end", L"Translation", 1, 0x4000, L"Missing"},
       {"the value runs past the end", L"FileVersion", 1, 0x4000, L"FileVersion"},
+      {"the translation table runs past the end", L"Translation", 1, 0x4000, L"Missing"},
   };
   for (const auto& row : rows) {
     std::vector<BYTE> block = sound;
