@@ -11,6 +11,7 @@
 #include "services/files/file_view.h"
 #include "services/files/long_path.h"
 #include "services/language/translator.h"
+#include "services/system/registry.h"
 
 namespace orvelline {
 namespace {
@@ -309,17 +310,9 @@ bool FindTranslationFolder(wchar_t* out, const wchar_t* programPath) {
 
 bool RegWriteStringValue(HKEY root, const wchar_t* subkey, const wchar_t* valueName,
                          const wchar_t* text) {
-  HKEY key = nullptr;
-  if (RegCreateKeyExW(root, subkey, 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_SET_VALUE, nullptr,
-                      &key, nullptr) != ERROR_SUCCESS) {
-    return false;
-  }
   const wchar_t* data = text ? text : L"";
-  const auto size = static_cast<DWORD>((wcslen(data) + 1) * sizeof(wchar_t));
-  const LSTATUS status =
-      RegSetValueExW(key, valueName, 0, REG_SZ, reinterpret_cast<const BYTE*>(data), size);
-  RegCloseKey(key);
-  return status == ERROR_SUCCESS;
+  return RegWriteValue(root, subkey, valueName, data, StrLenW(data) + 1, REG_OPTION_NON_VOLATILE,
+                       REG_SZ);
 }
 
 bool WriteTranslationFolder(HKEY root, const wchar_t* path, const wchar_t* productBaseName,

@@ -9,6 +9,7 @@
 #include "core/text/code_page.h"
 #include "services/files/long_path.h"
 #include "services/files/paths.h"
+#include "services/system/registry.h"
 #include "services/ui/window_controls.h"
 
 namespace orvelline {
@@ -319,24 +320,11 @@ const wchar_t* GetFirstMakerSubkey() {
 bool RegReadStringBuf(HKEY root, const wchar_t* subkey, const wchar_t* valueName, wchar_t* out,
                       int capacity) {
   if (!out || capacity < 1) return false;
+  if (ReadTextValue(root, subkey, 0, valueName, out,
+                    static_cast<DWORD>(capacity) * sizeof(wchar_t)))
+    return true;
   out[0] = 0;
-  KeyHolder key;
-  if (RegOpenKeyExW(root, subkey, 0, KEY_QUERY_VALUE, key.Put()) != ERROR_SUCCESS) return false;
-  DWORD bytes = static_cast<DWORD>(capacity) * sizeof(wchar_t);
-  if (RegQueryValueExW(key.Get(), valueName, nullptr, nullptr, reinterpret_cast<BYTE*>(out),
-                       &bytes) != ERROR_SUCCESS) {
-    out[0] = 0;
-    return false;
-  }
-  // What was stored need not end in a terminator, nor fill whole characters.
-  int length = static_cast<int>(bytes / sizeof(wchar_t));
-  if (length > 0 && out[length - 1] == 0) --length;
-  if (length >= capacity) {
-    out[0] = 0;
-    return false;
-  }
-  out[length] = 0;
-  return true;
+  return false;
 }
 
 UINT ComputeTextCodePage() {

@@ -235,6 +235,17 @@ TEST(TranslationFolder, IsRecordedForTheFamilyAndTheProduct) {
       WriteTranslationFolder(HKEY_CURRENT_USER, file.c_str(), L"Pelloquin", L"QuarneTestMaker"));
   EXPECT_EQ(read(L"SOFTWARE\\QuarneTestMaker\\Journex"), folder.Path(L"lang\\"));
   EXPECT_EQ(read(L"SOFTWARE\\QuarneTestMaker\\Pelloquin"), folder.Path(L"lang\\"));
+  // The family's programs read the value with its terminator.
+  KeyHolder key;
+  ASSERT_EQ(RegOpenKeyExW(HKEY_CURRENT_USER, L"SOFTWARE\\QuarneTestMaker\\Pelloquin", 0,
+                          KEY_QUERY_VALUE, key.Put()),
+            ERROR_SUCCESS);
+  DWORD type = REG_NONE;
+  DWORD bytes = 0;
+  ASSERT_EQ(RegQueryValueExW(key.Get(), L"TranslationFolder", nullptr, &type, nullptr, &bytes),
+            ERROR_SUCCESS);
+  EXPECT_EQ(type, static_cast<DWORD>(REG_SZ));
+  EXPECT_EQ(bytes, (folder.Path(L"lang\\").size() + 1) * sizeof(wchar_t));
 
   const std::wstring absent = folder.Path(L"absent");
   ASSERT_TRUE(
