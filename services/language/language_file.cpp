@@ -28,12 +28,6 @@ constexpr int kEnoughLanguageFiles = 100;
 constexpr wchar_t kFamilyFolderKey[] = L"Journex";
 constexpr wchar_t kDefaultProduct[] = L"Orvelline";
 
-bool EndsWithNoCase(const wchar_t* text, const wchar_t* ending) {
-  const size_t length = wcslen(text);
-  const size_t endingLength = wcslen(ending);
-  return length >= endingLength && _wcsicmp(text + length - endingLength, ending) == 0;
-}
-
 bool IsDigitOf(wchar_t c, int base, int* digit) {
   int value = -1;
   if (c >= L'0' && c <= L'9') value = c - L'0';
@@ -216,7 +210,6 @@ bool cTranslateDll::HasRcSection(const wchar_t* rcName, bool dropWhenMissing) {
   if (!rcName || languagePath.Length() == 0) return false;
   cStringFile text;
   if (!text.Reset(languagePath.Text())) return false;
-  const size_t nameLength = wcslen(rcName);
   const size_t prefixLength = wcslen(kRcFileLine);
   wchar_t line[kRcLineCapacity];
   while (text.ReadLineW(line, kRcLineCapacity)) {
@@ -224,9 +217,7 @@ bool cTranslateDll::HasRcSection(const wchar_t* rcName, bool dropWhenMissing) {
     if (wcsncmp(line, kRcFileLine, prefixLength) != 0) continue;
     wchar_t* lastQuote = wcsrchr(line, L'"');
     *lastQuote = 0;
-    const wchar_t* script = line + prefixLength;
-    const size_t length = wcslen(script);
-    if (length >= nameLength && _wcsicmp(script + length - nameLength, rcName) == 0) return true;
+    if (EndsWithNoCase(line + prefixLength, rcName)) return true;
   }
   if (dropWhenMissing) LoadLanguage(nullptr);
   return false;

@@ -38,12 +38,6 @@ bool JoinPath(wchar_t* out, const wchar_t* folder, const wchar_t* name,
   return StrCopyWhole(out, joined.Text(), MAX_PATH);
 }
 
-bool EndsWithNoCase(const wchar_t* text, const wchar_t* ending) {
-  const size_t length = std::wcslen(text);
-  const size_t endingLength = std::wcslen(ending);
-  return length >= endingLength && _wcsicmp(text + length - endingLength, ending) == 0;
-}
-
 // The file name of a module (null: the host program), or an empty text.
 std::wstring_view ModuleFileName(HMODULE module, std::array<wchar_t, MAX_PATH>& path) {
   const DWORD length = GetModuleFileNameW(module, path.data(), MAX_PATH);
