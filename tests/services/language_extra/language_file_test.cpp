@@ -18,6 +18,11 @@ std::string Lines(std::initializer_list<const char*> lines) {
   return text;
 }
 
+// A language file with a locale and a native name.
+std::string RussianFile() {
+  return Lines({"\"LANGUAGE_LOCALE_NUMBER\"=\"0x419\"", "// NativeName = Russian"});
+}
+
 TEST(LanguageFileLocale, ReadsTheValueRightBehindTheKey) {
   const ScratchFolder folder;
   const struct {
@@ -155,8 +160,7 @@ TEST_F(LanguageHeader, AScriptNamedAfterTheHeaderIsNotDeclaredAndCanDropTheLangu
 
 TEST(LanguageFileSearch, CollectsNamesAndNumbersAndStopsAtAHundred) {
   const ScratchFolder folder;
-  const std::string file =
-      Lines({"\"LANGUAGE_LOCALE_NUMBER\"=\"0x419\"", "// NativeName = Russian"});
+  const std::string file = RussianFile();
   folder.File(L"vocaset.txt", file);
   folder.File(L"one\\product.txt", file);
   folder.File(L"one\\vocaset.txt", file);
@@ -185,8 +189,7 @@ TEST(LanguageFileSearch, CollectsNamesAndNumbersAndStopsAtAHundred) {
 // A link to an ancestor would repeat the walk without end, so no link is entered.
 TEST(LanguageFileSearch, DoesNotEnterLinks) {
   const ScratchFolder folder;
-  const std::string file =
-      Lines({"\"LANGUAGE_LOCALE_NUMBER\"=\"0x419\"", "// NativeName = Russian"});
+  const std::string file = RussianFile();
   folder.File(L"real\\vocaset.txt", file);
   folder.File(L"link\\vocaset.txt", file);
   cStringArrayT paths;
