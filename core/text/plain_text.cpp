@@ -5,6 +5,13 @@
 
 namespace orvelline {
 
+bool EndsWithNoCase(const wchar_t* text, const wchar_t* ending) {
+  if (!text || !ending) return false;
+  const size_t length = std::wcslen(text);
+  const size_t endingLength = std::wcslen(ending);
+  return length >= endingLength && _wcsicmp(text + length - endingLength, ending) == 0;
+}
+
 int CompareStrN(const wchar_t* a, const wchar_t* b, size_t count) {
   constexpr int kNullOrder = 1000;
   if (a && b) return std::wcsncmp(a, b, count);

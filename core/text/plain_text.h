@@ -102,6 +102,9 @@ int TrimRight(Char* text) {
 inline constexpr auto& TrimRightA = TrimRight<char>;
 inline constexpr auto& TrimRightW = TrimRight<wchar_t>;
 
+// Whether the text ends in `ending`, in any case; false when either is null.
+bool EndsWithNoCase(const wchar_t* text, const wchar_t* ending);
+
 // Compares at most `count` characters. A null text sorts before any other, by -1000 or 1000.
 int CompareStrN(const wchar_t* a, const wchar_t* b, size_t count);
 

@@ -17,12 +17,13 @@ constexpr int kGroupMargin = 3;
 
 std::atomic<WNDPROC> g_translatingWndProcTarget{nullptr};
 
-// Translates the page's caption and makes it the header title of the page at `index`.
+// Translates the page's caption and makes it the header title of the page at `index`. When the
+// translation fails, the header title stays as it was.
 void SetTitleFromPage(cTranslateDll& translator, HWND sheet, int index, HWND page) {
   char caption[kTitleSize] = "";
   GetWindowTextA(page, caption, kTitleSize);
   wchar_t title[kTitleSize] = {};
-  translator.TranslateStr(title, kTitleSize, caption, 0, nullptr, true);
+  if (translator.TranslateStr(title, kTitleSize, caption, 0, nullptr, true) <= 0) return;
   SetSheetHeaderTitle(sheet, index, title);
 }
 

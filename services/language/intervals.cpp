@@ -143,7 +143,7 @@ void FormatInterval(wchar_t* out, int capacity, int64_t seconds, int precision) 
   if (translator && translator->getLastError() == CDll::kBound) {
     rightToLeft = translator->IsRightToLeft();
     wchar_t weeks[64];
-    translator->TranslateStr(weeks, 64, "Weeks", -1, &found, true);
+    translator->TranslateStr(weeks, 64, "Weeks", 0, &found, true);
   }
   if (seconds < kSystemTextLimit && !found) {
     CallStrFromTimeInterval(out, static_cast<UINT>(capacity), static_cast<DWORD>(seconds * 1000),

@@ -5,12 +5,13 @@
 #include <string>
 
 #include "core/memory/owned.h"
-#include "core/text/format.h"
+#include "core/text/bounded_text.h"
 #include "core/text/narrow_string.h"
 #include "core/text/wide_string.h"
 #include "services/files/file_view.h"
 #include "services/files/long_path.h"
 #include "services/language/translator.h"
+#include "services/system/registry.h"
 
 namespace orvelline {
 namespace {
@@ -26,12 +27,6 @@ constexpr int kLocaleTextCapacity = 100;
 constexpr int kEnoughLanguageFiles = 100;
 constexpr wchar_t kFamilyFolderKey[] = L"Journex";
 constexpr wchar_t kDefaultProduct[] = L"Orvelline";
-
-bool EndsWithNoCase(const wchar_t* text, const wchar_t* ending) {
-  const size_t length = wcslen(text);
-  const size_t endingLength = wcslen(ending);
-  return length >= endingLength && _wcsicmp(text + length - endingLength, ending) == 0;
-}
 
 bool IsDigitOf(wchar_t c, int base, int* digit) {
   int value = -1;
@@ -50,8 +45,11 @@ bool ReadQuotedKey(cStringFile& text, const wchar_t* key, wchar_t* out, int capa
   return GetQuotedValue(out, capacity, line.Data());
 }
 
+// A junction or symbolic link is not entered: one that points to an ancestor would repeat the
+// walk without end.
 bool IsListedDirectory(const WIN32_FIND_DATAW& entry) {
   return (entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) &&
+         !(entry.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) &&
          wcscmp(entry.cFileName, L".") != 0 && wcscmp(entry.cFileName, L"..") != 0;
 }
 
@@ -197,7 +195,7 @@ int cTranslateDll::GetLocaleNumber() {
   if (getLastError() != kBound) return 0;
   cWCStr value(50);
   bool found = false;
-  if (TranslateStr(value.Data(), value.Capacity(), "LANGUAGE_LOCALE_NUMBER", -1, &found, true) ==
+  if (TranslateStr(value.Data(), value.Capacity(), "LANGUAGE_LOCALE_NUMBER", 0, &found, true) ==
           0 ||
       !found) {
     return 0;
@@ -207,10 +205,11 @@ int cTranslateDll::GetLocaleNumber() {
 }
 
 bool cTranslateDll::HasRcSection(const wchar_t* rcName, bool dropWhenMissing) {
-  if (!rcName || LanguagePath()[0] == 0) return false;
+  // Under the lock throughout, so that the file read is the language that may be dropped.
+  const cOwnerLock::Guard guard(lock, L"cTranslateDll::HasRcSection");
+  if (!rcName || languagePath.Length() == 0) return false;
   cStringFile text;
-  if (!text.Reset(LanguagePath())) return false;
-  const size_t nameLength = wcslen(rcName);
+  if (!text.Reset(languagePath.Text())) return false;
   const size_t prefixLength = wcslen(kRcFileLine);
   wchar_t line[kRcLineCapacity];
   while (text.ReadLineW(line, kRcLineCapacity)) {
@@ -218,9 +217,7 @@ bool cTranslateDll::HasRcSection(const wchar_t* rcName, bool dropWhenMissing) {
     if (wcsncmp(line, kRcFileLine, prefixLength) != 0) continue;
     wchar_t* lastQuote = wcsrchr(line, L'"');
     *lastQuote = 0;
-    const wchar_t* script = line + prefixLength;
-    const size_t length = wcslen(script);
-    if (length >= nameLength && _wcsicmp(script + length - nameLength, rcName) == 0) return true;
+    if (EndsWithNoCase(line + prefixLength, rcName)) return true;
   }
   if (dropWhenMissing) LoadLanguage(nullptr);
   return false;
@@ -228,17 +225,18 @@ bool cTranslateDll::HasRcSection(const wchar_t* rcName, bool dropWhenMissing) {
 
 bool cTranslateDll::GetHelpFile(wchar_t* out, int capacity) {
   bool found = false;
-  return TranslateStr(out, capacity, "HELP_FILE", -1, &found, true) != 0 && found;
+  return TranslateStr(out, capacity, "HELP_FILE", 0, &found, true) != 0 && found;
 }
 
 bool cTranslateDll::HasHelpWebSite(wchar_t* out, int capacity) {
   bool found = false;
-  return TranslateStr(out, capacity, "HELP_FILE_WEB_SITE", -1, &found, true) != 0 && found;
+  return TranslateStr(out, capacity, "HELP_FILE_WEB_SITE", 0, &found, true) != 0 && found;
 }
 
 bool cTranslateDll::GetHelpFilePath(wchar_t* out, int capacity) {
-  if (!out || capacity <= 0 || LanguagePath()[0] == 0) return false;
-  lstrcpynW(out, LanguagePath(), capacity);
+  const cOwnerLock::Guard guard(lock, L"cTranslateDll::GetHelpFilePath");
+  if (!out || capacity <= 0 || languagePath.Length() == 0) return false;
+  if (!StrCopyWhole(out, languagePath.Text(), capacity)) return false;
   wchar_t* slash = wcsrchr(out, L'\\');
   if (!slash) return false;
   const auto used = static_cast<int>(slash + 1 - out);
@@ -260,7 +258,7 @@ bool FindTranslationFolder(wchar_t* out, const wchar_t* programPath) {
   if (!out) return false;
   wchar_t program[MAX_PATH];
   if (programPath && programPath[0]) {
-    lstrcpynW(program, programPath, MAX_PATH);
+    if (!StrCopyWhole(program, programPath, MAX_PATH)) return false;
   } else {
     wchar_t own[MAX_PATH];
     const DWORD length = GetModuleFileNameW(nullptr, own, MAX_PATH);
@@ -303,31 +301,25 @@ bool FindTranslationFolder(wchar_t* out, const wchar_t* programPath) {
 
 bool RegWriteStringValue(HKEY root, const wchar_t* subkey, const wchar_t* valueName,
                          const wchar_t* text) {
-  HKEY key = nullptr;
-  if (RegCreateKeyExW(root, subkey, 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_SET_VALUE, nullptr,
-                      &key, nullptr) != ERROR_SUCCESS) {
-    return false;
-  }
   const wchar_t* data = text ? text : L"";
-  const auto size = static_cast<DWORD>((wcslen(data) + 1) * sizeof(wchar_t));
-  const LSTATUS status =
-      RegSetValueExW(key, valueName, 0, REG_SZ, reinterpret_cast<const BYTE*>(data), size);
-  RegCloseKey(key);
-  return status == ERROR_SUCCESS;
+  return RegWriteValue(root, subkey, valueName, data, StrLenW(data) + 1, REG_OPTION_NON_VOLATILE,
+                       REG_SZ);
 }
 
 bool WriteTranslationFolder(HKEY root, const wchar_t* path, const wchar_t* productBaseName,
                             const wchar_t* maker) {
   if (!path || !maker) return false;
+  // A folder that does not fit, with its closing backslash, is refused: cut, it names another.
   wchar_t folder[MAX_PATH];
-  lstrcpynW(folder, path, MAX_PATH);
+  if (!StrCopyWhole(folder, path, MAX_PATH)) return false;
   // A path that does not exist has all attribute bits, the folder's among them, and is kept.
   if (!(GetFileAttributesLong(folder) & FILE_ATTRIBUTE_DIRECTORY)) {
     wchar_t* slash = wcsrchr(folder, L'\\');
     if (slash) *slash = 0;
   }
   const size_t length = wcslen(folder);
-  if (length > 0 && folder[length - 1] != L'\\' && length + 1 < MAX_PATH) {
+  if (length > 0 && folder[length - 1] != L'\\') {
+    if (length + 1 >= MAX_PATH) return false;
     folder[length] = L'\\';
     folder[length + 1] = 0;
   }
@@ -340,11 +332,11 @@ bool WriteTranslationFolder(HKEY root, const wchar_t* path, const wchar_t* produ
     const wchar_t* hostName = wcsrchr(host, L'\\');
     productBaseName = GetProductBaseName(baseName, hostName ? hostName + 1 : host);
   }
-  wchar_t subkey[MAX_PATH];
-  FormatBuf(subkey, MAX_PATH, L"SOFTWARE\\%s\\%s", maker, kFamilyFolderKey);
-  RegWriteStringValue(root, subkey, L"TranslationFolder", folder);
-  FormatBuf(subkey, MAX_PATH, L"SOFTWARE\\%s\\%s", maker, productBaseName);
-  return RegWriteStringValue(root, subkey, L"TranslationFolder", folder);
+  cWCStr subkey;
+  subkey.Format(L"SOFTWARE\\%s\\%s", maker, kFamilyFolderKey);
+  RegWriteStringValue(root, subkey.Text(), L"TranslationFolder", folder);
+  subkey.Format(L"SOFTWARE\\%s\\%s", maker, productBaseName);
+  return RegWriteStringValue(root, subkey.Text(), L"TranslationFolder", folder);
 }
 
 }  // namespace orvelline

@@ -9,6 +9,7 @@
 #include "core/text/code_page.h"
 #include "services/files/long_path.h"
 #include "services/files/paths.h"
+#include "services/system/registry.h"
 #include "services/ui/window_controls.h"
 
 namespace orvelline {
@@ -16,6 +17,8 @@ namespace orvelline {
 std::atomic<cTranslateDll*> g_translator{nullptr};
 
 namespace {
+
+std::atomic<bool> g_processEnding{false};
 
 constexpr wchar_t kFallbackLanguageFile[] = L"vocaset.txt";
 constexpr wchar_t kTranslationFolderValue[] = L"TranslationFolder";
@@ -33,12 +36,6 @@ bool JoinPath(wchar_t* out, const wchar_t* folder, const wchar_t* name,
   joined.PathJoin(folder, name);
   joined.Append(suffix);
   return StrCopyWhole(out, joined.Text(), MAX_PATH);
-}
-
-bool EndsWithNoCase(const wchar_t* text, const wchar_t* ending) {
-  const size_t length = std::wcslen(text);
-  const size_t endingLength = std::wcslen(ending);
-  return length >= endingLength && _wcsicmp(text + length - endingLength, ending) == 0;
 }
 
 // The file name of a module (null: the host program), or an empty text.
@@ -71,7 +68,23 @@ cTranslateDll& cTranslateDll::getStatic() {
 
 cTranslateDll::~cTranslateDll() {
   const cOwnerLock::Guard guard(lock, L"cTranslateDll::~cTranslateDll");
+  if (g_processEnding) {
+    // The DLL's own teardown may have run: its handle and language are dropped, not returned,
+    // and the base class finds no module to free.
+    language = kNoLanguage;
+    module = nullptr;
+    return;
+  }
   ReleaseLanguage();
+}
+
+void NoteProcessExit() {
+  g_processEnding = true;
+}
+
+std::wstring cTranslateDll::LanguagePath() const {
+  const cOwnerLock::Guard guard(lock, L"cTranslateDll::LanguagePath");
+  return languagePath.Text();
 }
 
 bool cTranslateDll::Init(const wchar_t* dllFolder, const wchar_t* product, const wchar_t* fileName,
@@ -301,24 +314,11 @@ const wchar_t* GetFirstMakerSubkey() {
 bool RegReadStringBuf(HKEY root, const wchar_t* subkey, const wchar_t* valueName, wchar_t* out,
                       int capacity) {
   if (!out || capacity < 1) return false;
+  if (ReadTextValue(root, subkey, 0, valueName, out,
+                    static_cast<DWORD>(capacity) * sizeof(wchar_t)))
+    return true;
   out[0] = 0;
-  KeyHolder key;
-  if (RegOpenKeyExW(root, subkey, 0, KEY_QUERY_VALUE, key.Put()) != ERROR_SUCCESS) return false;
-  DWORD bytes = static_cast<DWORD>(capacity) * sizeof(wchar_t);
-  if (RegQueryValueExW(key.Get(), valueName, nullptr, nullptr, reinterpret_cast<BYTE*>(out),
-                       &bytes) != ERROR_SUCCESS) {
-    out[0] = 0;
-    return false;
-  }
-  // What was stored need not end in a terminator, nor fill whole characters.
-  int length = static_cast<int>(bytes / sizeof(wchar_t));
-  if (length > 0 && out[length - 1] == 0) --length;
-  if (length >= capacity) {
-    out[0] = 0;
-    return false;
-  }
-  out[length] = 0;
-  return true;
+  return false;
 }
 
 UINT ComputeTextCodePage() {

@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <string>
 
 #include "core/binding/dll.h"
 #include "core/text/wide_string.h"
@@ -53,8 +54,8 @@ class cTranslateDll : public CDll {
   bool Bind(const wchar_t* dllPath);
 
   bool IsRightToLeft() const;
-  // The path last given to LoadLanguage; empty at first, and valid until the next one.
-  const wchar_t* LanguagePath() const { return languagePath.Text(); }
+  // A copy of the path last given to LoadLanguage; empty at first.
+  std::wstring LanguagePath() const;
 
   // Translates an English char text into `out`, as string_translation.h describes.
   int TranslateStr(wchar_t* out, int capacity, const char* source, int sourceLength, bool* found,
@@ -101,6 +102,11 @@ class cTranslateDll : public CDll {
 
 // The active translator; null until SetGlobal, and never cleared.
 extern std::atomic<cTranslateDll*> g_translator;
+
+// For the module's DllMain when the process ends (DLL_PROCESS_DETACH with a non-null reserved
+// argument). The loader may have detached the translation DLL already, so from then on a
+// translator that is destroyed calls nothing in it and does not free it.
+void NoteProcessExit();
 
 // The maker whose registry keys hold the translation folders.
 inline constexpr wchar_t kMakerName[] = L"Quarne";

@@ -2,6 +2,10 @@
 
 #include <shlwapi.h>
 
+#include <algorithm>
+#include <string_view>
+#include <vector>
+
 #include "core/binding/sys_dll.h"
 #include "core/memory/owned.h"
 #include "core/text/string_array.h"
@@ -41,6 +45,27 @@ LSTATUS RegQueryValueThunk(HKEY key, const wchar_t* name, DWORD* reserved, DWORD
   DWORD unwanted = 0;
   return RegQueryValueExW(key, name, reserved, type ? type : &unwanted, static_cast<BYTE*>(data),
                           size);
+}
+
+bool ReadTextValue(HKEY root, const wchar_t* subkey, REGSAM view, const wchar_t* name,
+                   wchar_t* output, DWORD outputBytes, DWORD* type) {
+  const size_t capacity = outputBytes / sizeof(wchar_t);
+  if (!output || capacity == 0) return false;
+  // Read beside the output, so that a failed or unterminated read leaves it as it was.
+  std::vector<wchar_t> read(capacity, L'\0');
+  DWORD size = static_cast<DWORD>(capacity * sizeof(wchar_t));
+  DWORD readType = REG_NONE;
+  if (RegReadValue(root, subkey, view, name, 0, &readType, read.data(), &size) != ERROR_SUCCESS)
+    return false;
+  // The stored data need not end in a terminator, nor in a whole character.
+  const size_t stored = std::min<size_t>(size / sizeof(wchar_t), capacity);
+  const size_t length = std::wstring_view(read.data(), stored).find(L'\0');
+  const size_t textLength = length == std::wstring_view::npos ? stored : length;
+  if (textLength == capacity) return false;
+  std::copy_n(read.data(), textLength, output);
+  output[textLength] = L'\0';
+  if (type) *type = readType;
+  return true;
 }
 
 bool RegReadString(cWCS& string, HKEY root, const wchar_t* subkey, REGSAM view,
@@ -169,26 +194,14 @@ bool cStringArrayT::SaveToRegistry(HKEY key, const wchar_t* subkey,
 }
 
 bool GetProgramFilesDir(wchar_t* buffer, bool view64) {
-  KeyHolder key;
-  if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, L"SOFTWARE\\Microsoft\\Windows\\CurrentVersion", 0,
-                    KEY_READ | (view64 ? KEY_WOW64_64KEY : 0), key.Put()) != ERROR_SUCCESS) {
-    return false;
+  if (!buffer) return false;
+  if (ReadTextValue(HKEY_LOCAL_MACHINE, L"SOFTWARE\\Microsoft\\Windows\\CurrentVersion",
+                    view64 ? KEY_WOW64_64KEY : 0, L"ProgramFilesDir", buffer,
+                    MAX_PATH * sizeof(wchar_t))) {
+    return true;
   }
-  DWORD bytes = MAX_PATH * sizeof(wchar_t);
-  if (RegQueryValueThunk(key.Get(), L"ProgramFilesDir", nullptr, nullptr, buffer, &bytes) !=
-      ERROR_SUCCESS) {
-    return false;
-  }
-  // A value stored without its terminator that fills the buffer leaves no room for one.
-  const DWORD characters = bytes / sizeof(wchar_t);
-  if (characters == 0 || buffer[characters - 1] != 0) {
-    if (characters >= MAX_PATH) {
-      buffer[0] = 0;
-      return false;
-    }
-    buffer[characters] = 0;
-  }
-  return RegCloseKey(key.Detach()) == ERROR_SUCCESS;
+  buffer[0] = 0;
+  return false;
 }
 
 }  // namespace orvelline

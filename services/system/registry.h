@@ -23,6 +23,12 @@ LSTATUS RegReadValueOpts(HKEY root, const wchar_t* subkey, const wchar_t* name, 
 LSTATUS RegQueryValueThunk(HKEY key, const wchar_t* name, DWORD* reserved, DWORD* type, void* data,
                            DWORD* size);
 
+// Reads the value `name` of `subkey` below `root` into `output`, which holds `outputBytes` bytes,
+// whatever its type. True only when the read succeeds and the text ends inside the buffer: the
+// output is then terminated, also when the value was stored without its terminator or with an odd
+// last byte. On failure the output is untouched.
+bool ReadTextValue(HKEY root, const wchar_t* subkey, REGSAM view, const wchar_t* name,
+                   wchar_t* output, DWORD outputBytes, DWORD* type = nullptr);
 // Reads a REG_SZ, REG_EXPAND_SZ or REG_MULTI_SZ value as stored: nothing is expanded, and a
 // stored terminator counts in the length. The string stays as it was when the value is missing
 // or of another type; after a value that grew between the two reads it keeps the first length.
@@ -51,7 +57,7 @@ LONG EmptyRegKey(HKEY key, const wchar_t* subkey);
 LSTATUS DeleteRegKeyValue(HKEY key, const wchar_t* subkey, const wchar_t* name);
 
 // The program-files folder that Windows records, from the 64-bit view when asked. The buffer holds
-// MAX_PATH characters and is terminated whenever the answer is true.
+// MAX_PATH characters; it is terminated whenever the answer is true, and empty otherwise.
 bool GetProgramFilesDir(wchar_t* buffer, bool view64);
 
 }  // namespace orvelline

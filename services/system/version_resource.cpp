@@ -4,8 +4,10 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <cwchar>
 #include <memory>
 #include <new>
@@ -69,26 +71,52 @@ struct VersionApi<char> {
   }
 };
 
+// Whether `bytes` bytes from `part` lie inside the block. VerQueryValue trusts the lengths that the
+// block states, so a damaged block can point past its own end.
+bool LiesInBlock(const void* block, DWORD blockSize, const void* part, size_t bytes) {
+  const auto start = reinterpret_cast<uintptr_t>(block);
+  const auto at = reinterpret_cast<uintptr_t>(part);
+  return at >= start && at - start <= blockSize && bytes <= blockSize - (at - start);
+}
+
+// The first WORD of a version block is the length of its whole tree, which VerQueryValue walks.
+bool TreeFitsBlock(const void* block, DWORD blockSize) {
+  WORD treeLength = 0;
+  if (blockSize < sizeof treeLength) return false;
+  std::memcpy(&treeLength, block, sizeof treeLength);
+  return treeLength <= blockSize;
+}
+
 template <class Char>
-int QueryValue(const void* block, const Char** value, UINT& length, UINT capacity, const Char* name,
-               WORD language) {
+int QueryValue(const void* block, DWORD blockSize, const Char** value, UINT& length, UINT capacity,
+               const Char* name, WORD language) {
   using Api = VersionApi<Char>;
   *value = nullptr;
   length = 0;
+  if (!block || !TreeFitsBlock(block, blockSize)) return 0;
   void* table = nullptr;
   UINT bytes = 0;
-  if (!Api::Query(block, Api::kTranslations, &table, &bytes) || !table) return 0;
+  if (!Api::Query(block, Api::kTranslations, &table, &bytes) || !table ||
+      !LiesInBlock(block, blockSize, table, bytes)) {
+    return 0;
+  }
   const auto* entries = static_cast<const Translation*>(table);
+  const Char* found = nullptr;
   for (UINT i = 0; i < bytes / sizeof(Translation) && length == 0; ++i) {
     if (language != kAnyLanguage && entries[i].language != language) continue;
     Char path[kValuePathSize];
     if (!Api::FormatPath(path, entries[i], name)) continue;
-    void* found = nullptr;
-    if (!Api::Query(block, path, &found, &length)) length = 0;
-    *value = static_cast<const Char*>(found);
+    void* at = nullptr;
+    if (!Api::Query(block, path, &at, &length)) length = 0;
+    found = static_cast<const Char*>(at);
   }
-  if (length == 0) *value = nullptr;
-  return length != 0 && *value && capacity >= length ? 1 : 0;
+  if (length == 0 || !found ||
+      !LiesInBlock(block, blockSize, found, size_t{length} * sizeof(Char))) {
+    length = 0;
+    return 0;
+  }
+  *value = found;
+  return capacity >= length ? 1 : 0;
 }
 
 // Makes sure that a value copied into a buffer of `capacity` is terminated. A value that the
@@ -117,7 +145,7 @@ int GetValue(const Char* path, Char* output, UINT& size, const Char* name, WORD 
   if (output) output[0] = 0;
   const Char* value = nullptr;
   UINT length = 0;
-  int found = QueryValue(block.get(), &value, length, size, name, language);
+  int found = QueryValue(block.get(), blockSize, &value, length, size, name, language);
   if (found && output) {
     std::copy_n(value, length, output);
     found = TerminateCopy(output, length, size);
@@ -152,9 +180,9 @@ BOOL GetVersionInfoChecked(const wchar_t* path, DWORD handle, DWORD size, void* 
   return FileExistsW(path) ? GetFileVersionInfoW(path, handle, size, block) : FALSE;
 }
 
-int QueryVersionString(const void* block, const wchar_t** value, UINT& length, UINT capacity,
-                       const wchar_t* name, WORD language) {
-  return QueryValue(block, value, length, capacity, name, language);
+int QueryVersionString(const void* block, DWORD blockSize, const wchar_t** value, UINT& length,
+                       UINT capacity, const wchar_t* name, WORD language) {
+  return QueryValue(block, blockSize, value, length, capacity, name, language);
 }
 
 int GetVersionString(const wchar_t* path, wchar_t* output, UINT& size, const wchar_t* name,
@@ -167,9 +195,9 @@ bool GetFileVersionString(const wchar_t* path, wchar_t* output, UINT& size, cons
   return GetVersionString(path, output, size, name, language) == 1;
 }
 
-int QueryVersionStringA(const void* block, const char** value, UINT& length, UINT capacity,
-                        const char* name) {
-  return QueryValue(block, value, length, capacity, name, kAnyLanguage);
+int QueryVersionStringA(const void* block, DWORD blockSize, const char** value, UINT& length,
+                        UINT capacity, const char* name) {
+  return QueryValue(block, blockSize, value, length, capacity, name, kAnyLanguage);
 }
 
 // The char form reads every translation, whatever language is asked for.
@@ -183,6 +211,8 @@ bool GetFileVersionStringA(const char* path, char* output, UINT& size, const cha
 }
 
 int ParseVersion(int numbers[4], const char* text) {
+  // The runtime's scanner ends the process for a null text rather than reading nothing.
+  if (!text) return 0;
   int count = std::sscanf(text, "%d.%d.%d.%d", &numbers[0], &numbers[1], &numbers[2], &numbers[3]);
   if (count == 1) {
     count = std::sscanf(text, "%d,%d,%d,%d", &numbers[0], &numbers[1], &numbers[2], &numbers[3]);

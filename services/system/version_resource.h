@@ -19,12 +19,13 @@ bool FileExistsW(const wchar_t* path);
 DWORD GetVersionInfoSizeChecked(const wchar_t* path, DWORD* handle);
 BOOL GetVersionInfoChecked(const wchar_t* path, DWORD handle, DWORD size, void* block);
 
-// Finds the value `name` in a version block under the first translation that has it, trying only
-// those of `language` unless that is kAnyLanguage. Answers 1 when found and its `length` (in
-// characters, as the block counts them) fits `capacity`; 0 otherwise, with `value` null unless
-// the value was found.
-int QueryVersionString(const void* block, const wchar_t** value, UINT& length, UINT capacity,
-                       const wchar_t* name, WORD language);
+// Finds the value `name` in a version block of `blockSize` bytes under the first translation that
+// has it, trying only those of `language` unless that is kAnyLanguage. Answers 1 when found and
+// its `length` (in characters, as the block counts them) fits `capacity`; 0 otherwise, with
+// `value` null unless the value was found. A block whose lengths point past its end counts as
+// damaged: nothing is found in it, and nothing past its end is read.
+int QueryVersionString(const void* block, DWORD blockSize, const wchar_t** value, UINT& length,
+                       UINT capacity, const wchar_t* name, WORD language);
 
 // Copies the value `name` from the version resource of the file into `output`, which is always
 // terminated when given. `size` holds the output's capacity in characters and receives the
@@ -36,15 +37,15 @@ bool GetFileVersionString(const wchar_t* path, wchar_t* output, UINT& size, cons
                           WORD language = kAnyLanguage);
 
 // The char forms: lengths are in bytes, the output must be given, and every translation is tried.
-int QueryVersionStringA(const void* block, const char** value, UINT& length, UINT capacity,
-                        const char* name);
+int QueryVersionStringA(const void* block, DWORD blockSize, const char** value, UINT& length,
+                        UINT capacity, const char* name);
 int GetVersionStringA(const char* path, char* output, UINT& size, const char* name,
                       WORD language = kAnyLanguage);
 bool GetFileVersionStringA(const char* path, char* output, UINT& size, const char* name,
                            WORD language = kAnyLanguage);
 
 // Reads up to four numbers of "1.2.3.4", or of "1,2,3,4" when the dotted form gave only one,
-// into `numbers`, which the caller zeroes. Returns how many were read.
+// into `numbers`, which the caller zeroes. Returns how many were read; a null text reads none.
 int ParseVersion(int numbers[4], const char* text);
 
 // The first difference a - b of the four numbers, or 0. Missing numbers count as 0, so "3.04"

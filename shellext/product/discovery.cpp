@@ -9,7 +9,7 @@
 #include "core/text/wide_string.h"
 #include "services/files/long_path.h"
 #include "services/files/paths.h"
-#include "shellext/product/text_value.h"
+#include "services/system/registry.h"
 
 namespace orvelline {
 namespace {

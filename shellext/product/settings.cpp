@@ -5,7 +5,6 @@
 #include "core/text/wide_string.h"
 #include "services/system/registry.h"
 #include "shellext/product/discovery.h"
-#include "shellext/product/text_value.h"
 
 namespace orvelline {
 namespace {

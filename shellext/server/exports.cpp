@@ -4,6 +4,7 @@
 
 #include <objbase.h>
 
+#include "services/language/translator.h"
 #include "services/system/app_context.h"
 #include "shellext/server/boundary.h"
 #include "shellext/server/class_factory.h"
@@ -12,11 +13,13 @@
 
 namespace orvelline {
 
-extern "C" BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, void* /*reserved*/) {
+extern "C" BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, void* reserved) {
   if (reason == DLL_PROCESS_ATTACH) {
     g_hInstance = instance;
     SetAppModule(g_appContext, instance, nullptr);
   }
+  // An unload by FreeLibrary passes null; the end of the process does not.
+  if (reason == DLL_PROCESS_DETACH && reserved) NoteProcessExit();
   return TRUE;
 }
 

@@ -76,6 +76,11 @@ TEST(PlainText, ComparesAndSearchesAtTheEdges) {
   EXPECT_EQ(CompareStrN(nullptr, L"", 1), -1000);
   EXPECT_EQ(CompareStrN(L"", nullptr, 1), 1000);
   EXPECT_EQ(CompareStrN(L"abc", L"abd", 2), 0);
+  EXPECT_TRUE(EndsWithNoCase(L"Setup.EXE", L".exe"));
+  EXPECT_TRUE(EndsWithNoCase(L".exe", L".Exe"));
+  EXPECT_FALSE(EndsWithNoCase(L"exe", L".exe"));
+  EXPECT_FALSE(EndsWithNoCase(nullptr, L""));
+  EXPECT_FALSE(EndsWithNoCase(L"a", nullptr));
   EXPECT_TRUE(MemFind("x\0abcd", 6, "abcd"));
   EXPECT_FALSE(MemFind("abcd", 3, "abcd"));
   EXPECT_TRUE(MemFind("", 0, ""));

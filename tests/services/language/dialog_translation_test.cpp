@@ -85,11 +85,8 @@ TEST_F(TranslatorTest, WithoutALanguageDialogsAndPagesStayAsTheyAre) {
   EXPECT_EQ(dialog.Item(IDCANCEL), L"Cancel");
 }
 
-TEST_F(TranslatorTest, PagesGetTheirTranslatedCaptionAsHeaderTitle) {
-  ASSERT_TRUE(InitWith(L"Orvelline.txt", LanguageFile(L"french.txt")));
-  HeaderTitles titles;
-  const auto watch = WatchSheetMessages(titles);
-
+// A modeless sheet of two sample pages.
+HWND SampleSheet() {
   PROPSHEETPAGEW page{};
   page.dwSize = sizeof page;
   page.hInstance = ThisProgram();
@@ -102,7 +99,14 @@ TEST_F(TranslatorTest, PagesGetTheirTranslatedCaptionAsHeaderTitle) {
   header.pszCaption = L"Sheet";
   header.nPages = 2;
   header.ppsp = pages;
-  HWND sheet = reinterpret_cast<HWND>(PropertySheetW(&header));
+  return reinterpret_cast<HWND>(PropertySheetW(&header));
+}
+
+TEST_F(TranslatorTest, PagesGetTheirTranslatedCaptionAsHeaderTitle) {
+  ASSERT_TRUE(InitWith(L"Orvelline.txt", LanguageFile(L"french.txt")));
+  HeaderTitles titles;
+  const auto watch = WatchSheetMessages(titles);
+  HWND sheet = SampleSheet();
   ASSERT_NE(sheet, nullptr);
   HWND first = PropSheet_GetCurrentPageHwnd(sheet);
   EXPECT_TRUE(TranslatePropertyPage(first));
@@ -114,6 +118,19 @@ TEST_F(TranslatorTest, PagesGetTheirTranslatedCaptionAsHeaderTitle) {
   titles.set.clear();
   EXPECT_TRUE(TranslatePropertySheet(sheet));
   EXPECT_THAT(titles.set, ElementsAre(firstTitle));
+  DestroyWindow(sheet);
+}
+
+// The page's caption becomes "Seite", whose own translation does not fit the title's buffer.
+TEST_F(TranslatorTest, AFailedTitleTranslationLeavesTheHeaderTitle) {
+  ASSERT_TRUE(InitWith(L"Orvelline.txt",
+                       "\"Sample page\"=\"Seite\"\n\"Seite\"=\"" + std::string(300, 'S') + "\"\n"));
+  HeaderTitles titles;
+  const auto watch = WatchSheetMessages(titles);
+  HWND sheet = SampleSheet();
+  ASSERT_NE(sheet, nullptr);
+  EXPECT_TRUE(TranslatePropertyPage(PropSheet_GetCurrentPageHwnd(sheet)));
+  EXPECT_THAT(titles.set, IsEmpty());
   DestroyWindow(sheet);
 }
 

@@ -1,6 +1,7 @@
 #include "services/language/translator.h"
 
 #include <atomic>
+#include <memory>
 #include <string>
 #include <thread>
 
@@ -151,6 +152,19 @@ TEST_F(TranslatorTest, ASecondInitReturnsTheLanguageBeforeTheDllGoes) {
   EXPECT_EQ(Translated(translator, "Hello"), L"Bonjour");
 }
 
+// When the process ends, the loader may have run the DLL's own teardown before the translator's.
+TEST_F(TranslatorTest, AtProcessExitTheDllIsNeitherCalledNorFreed) {
+  folder.File(L"Orvelline.txt", LanguageFile(L"french.txt"));
+  SetFolder(kProduct, folder.Path() + L"\\");
+  auto ending = std::make_unique<cTranslateDll>();
+  ASSERT_TRUE(ending->Init(DllFolder().c_str(), kProduct, nullptr, false));
+  TakeDllLog();
+  NoteProcessExit();
+  ending.reset();
+  EXPECT_NE(GetModuleHandleW(L"vocaset2.dll"), nullptr);
+  EXPECT_EQ(TakeDllLog(), "");
+}
+
 TEST_F(TranslatorTest, FindsTheDllInTheFolderAbove) {
   const std::wstring lower = folder.Folder(L"lower");
   Require(
@@ -220,6 +234,36 @@ TEST_F(TranslatorTest, RebindingWaitsForATranslationInProgress) {
   EXPECT_EQ(Translated(translator, "Hello"), L"Bonjour");
 }
 
+// LoadLanguage replaces the path under the lock; a reader that did not wait for it could read
+// the buffer that was freed.
+TEST_F(TranslatorTest, TheLanguagePathIsReadUnderTheLock) {
+  ASSERT_TRUE(InitWith(L"Orvelline.txt", LanguageFile(L"french.txt")));
+  const HandleHolder entered(CreateEventW(nullptr, TRUE, FALSE, nullptr));
+  const HandleHolder release(CreateEventW(nullptr, TRUE, FALSE, nullptr));
+  StandInExport<void(HANDLE, HANDLE)>("StandInHoldLookups")(entered.Get(), release.Get());
+  std::thread translating([&] { Translated(translator, "Hello"); });
+  ASSERT_EQ(WaitForSingleObject(entered.Get(), 10000), WAIT_OBJECT_0);
+
+  std::atomic<bool> pathRead = false;
+  std::atomic<bool> scriptsRead = false;
+  std::thread readingPath([&] {
+    translator.LanguagePath();
+    pathRead = true;
+  });
+  std::thread readingScripts([&] {
+    translator.HasRcSection(L"module.rc", false);
+    scriptsRead = true;
+  });
+  Sleep(300);
+  EXPECT_FALSE(pathRead);
+  EXPECT_FALSE(scriptsRead);
+  SetEvent(release.Get());
+  translating.join();
+  readingPath.join();
+  readingScripts.join();
+  EXPECT_TRUE(pathRead && scriptsRead);
+}
+
 TEST(RegReadStringBuf, TerminatesWhateverWasStored) {
   const ScratchKey key(HKEY_CURRENT_USER, L"SOFTWARE\\OrvellineTests\\Language");
   const std::wstring full(MAX_PATH - 1, L'x');
@@ -272,7 +316,7 @@ TEST(TranslatorSingleton, IsOneObjectThatStartsUnbound) {
   cTranslateDll& translator = cTranslateDll::getStatic();
   EXPECT_EQ(&translator, &cTranslateDll::getStatic());
   EXPECT_EQ(translator.getLastError(), CDll::kNotLoaded);
-  EXPECT_STREQ(translator.LanguagePath(), L"");
+  EXPECT_EQ(translator.LanguagePath(), L"");
 }
 
 }  // namespace

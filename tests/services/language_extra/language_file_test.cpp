@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "services/language/string_translation.h"
+#include "tests/services/file_io/listed_links.h"
 #include "tests/services/language/translator_fixture.h"
 #include "tests/support/scratch.h"
 
@@ -15,6 +16,11 @@ std::string Lines(std::initializer_list<const char*> lines) {
   std::string text;
   for (const char* line : lines) text += std::string(line) + "\r\n";
   return text;
+}
+
+// A language file with a locale and a native name.
+std::string RussianFile() {
+  return Lines({"\"LANGUAGE_LOCALE_NUMBER\"=\"0x419\"", "// NativeName = Russian"});
 }
 
 TEST(LanguageFileLocale, ReadsTheValueRightBehindTheKey) {
@@ -154,8 +160,7 @@ TEST_F(LanguageHeader, AScriptNamedAfterTheHeaderIsNotDeclaredAndCanDropTheLangu
 
 TEST(LanguageFileSearch, CollectsNamesAndNumbersAndStopsAtAHundred) {
   const ScratchFolder folder;
-  const std::string file =
-      Lines({"\"LANGUAGE_LOCALE_NUMBER\"=\"0x419\"", "// NativeName = Russian"});
+  const std::string file = RussianFile();
   folder.File(L"vocaset.txt", file);
   folder.File(L"one\\product.txt", file);
   folder.File(L"one\\vocaset.txt", file);
@@ -181,6 +186,20 @@ TEST(LanguageFileSearch, CollectsNamesAndNumbersAndStopsAtAHundred) {
   EXPECT_FALSE(EnumLanguageFiles(none, nullptr, folder.Path(L"absent").c_str(), nullptr, nullptr));
 }
 
+// A link to an ancestor would repeat the walk without end, so no link is entered.
+TEST(LanguageFileSearch, DoesNotEnterLinks) {
+  const ScratchFolder folder;
+  const std::string file = RussianFile();
+  folder.File(L"real\\vocaset.txt", file);
+  folder.File(L"link\\vocaset.txt", file);
+  cStringArrayT paths;
+  WithFoldersListedAsLinks(L"link", [&] {
+    ASSERT_TRUE(EnumLanguageFiles(paths, nullptr, folder.Path().c_str(), nullptr, nullptr));
+  });
+  ASSERT_EQ(paths.Count(), 1);
+  EXPECT_EQ(std::wstring(paths[0]), folder.Path(L"real\\vocaset.txt"));
+}
+
 TEST(TranslationFolder, IsFoundAboveTheProgramInItsOwnOrTheProductsFolder) {
   const ScratchFolder folder;
   const std::wstring program = folder.Path(L"A\\B\\C\\Tool.exe");
@@ -197,6 +216,11 @@ TEST(TranslationFolder, IsFoundAboveTheProgramInItsOwnOrTheProductsFolder) {
   const ScratchFolder bare;
   bare.Folder(L"Translation");
   EXPECT_FALSE(FindTranslationFolder(out, bare.Path(L"B\\Tool.exe").c_str()));
+
+  // Cut to fit, the path would name another program, whose folder this is.
+  folder.Folder(L"A\\B\\Translation\\Orvelline");
+  const std::wstring overlong = folder.Path(L"A\\B\\C\\") + std::wstring(MAX_PATH, L'x');
+  EXPECT_FALSE(FindTranslationFolder(out, overlong.c_str()));
 }
 
 TEST(TranslationFolder, IsRecordedForTheFamilyAndTheProduct) {
@@ -214,11 +238,32 @@ TEST(TranslationFolder, IsRecordedForTheFamilyAndTheProduct) {
       WriteTranslationFolder(HKEY_CURRENT_USER, file.c_str(), L"Pelloquin", L"QuarneTestMaker"));
   EXPECT_EQ(read(L"SOFTWARE\\QuarneTestMaker\\Journex"), folder.Path(L"lang\\"));
   EXPECT_EQ(read(L"SOFTWARE\\QuarneTestMaker\\Pelloquin"), folder.Path(L"lang\\"));
+  // The family's programs read the value with its terminator.
+  KeyHolder key;
+  ASSERT_EQ(RegOpenKeyExW(HKEY_CURRENT_USER, L"SOFTWARE\\QuarneTestMaker\\Pelloquin", 0,
+                          KEY_QUERY_VALUE, key.Put()),
+            ERROR_SUCCESS);
+  DWORD type = REG_NONE;
+  DWORD bytes = 0;
+  ASSERT_EQ(RegQueryValueExW(key.Get(), L"TranslationFolder", nullptr, &type, nullptr, &bytes),
+            ERROR_SUCCESS);
+  EXPECT_EQ(type, static_cast<DWORD>(REG_SZ));
+  EXPECT_EQ(bytes, (folder.Path(L"lang\\").size() + 1) * sizeof(wchar_t));
 
   const std::wstring absent = folder.Path(L"absent");
   ASSERT_TRUE(
       WriteTranslationFolder(HKEY_CURRENT_USER, absent.c_str(), L"Pelloquin", L"QuarneTestMaker"));
   EXPECT_EQ(read(L"SOFTWARE\\QuarneTestMaker\\Pelloquin"), absent + L"\\");
+
+  // Neither a path that does not fit nor one that leaves no room for the backslash is cut.
+  for (const size_t length : {size_t{MAX_PATH} + 20, size_t{MAX_PATH} - 1}) {
+    std::wstring overlong = folder.Path(L"");
+    overlong.resize(length, L'y');
+    EXPECT_FALSE(WriteTranslationFolder(HKEY_CURRENT_USER, overlong.c_str(), L"Pelloquin",
+                                        L"QuarneTestMaker"))
+        << length;
+    EXPECT_EQ(read(L"SOFTWARE\\QuarneTestMaker\\Pelloquin"), absent + L"\\") << length;
+  }
 }
 
 }  // namespace

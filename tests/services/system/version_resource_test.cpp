@@ -1,9 +1,14 @@
 #include "services/system/version_resource.h"
 
+#include <algorithm>
+#include <cstring>
+#include <cwchar>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
+#include "tests/support/fenced_buffer.h"
 #include "tests/support/import_patch.h"
 #include "tests/support/scratch.h"
 
@@ -37,6 +42,14 @@ TEST(VersionTexts, CompareNumberByNumber) {
     EXPECT_EQ(count, row.count) << testing::PrintToString(row.a);
   }
   EXPECT_EQ(CompareVersionTexts(L"3.10", L"3.9"), 1);
+}
+
+TEST(VersionTexts, ANullTextReadsNoNumber) {
+  int numbers[4] = {};
+  EXPECT_EQ(ParseVersion(numbers, nullptr), 0);
+  int count = -7;
+  EXPECT_LT(CompareVersionNumbers(nullptr, "1", &count), 0);
+  EXPECT_EQ(count, 0);
 }
 
 TEST(VersionTexts, CutsAnOverlongTextInsteadOfOverrunning) {
@@ -83,17 +96,18 @@ TEST(VersionResource, ReportsTheRoomNeededWhenTheValueDoesNotFit) {
 }
 
 TEST(VersionResource, TerminatesAValueStoredWithoutItsNul) {
-  static const wchar_t kBare[] = {L'7', L'.', L'1'};
-  const auto patch =
-      PATCH_IMPORT(ThisProgram(), VerQueryValueW,
-                   [](const void* block, const wchar_t* path, void** value, UINT* length) {
-                     if (!std::wstring_view(path).ends_with(L"\\FileVersion")) {
-                       return REAL(VerQueryValueW)(block, path, value, length);
-                     }
-                     *value = const_cast<wchar_t*>(kBare);
-                     *length = 3;
-                     return TRUE;
-                   });
+  // The value is rewritten in the block itself, where the lookup checks that it lies.
+  const auto patch = PATCH_IMPORT(
+      ThisProgram(), VerQueryValueW,
+      [](const void* block, const wchar_t* path, void** value, UINT* length) {
+        const BOOL found = REAL(VerQueryValueW)(block, path, value, length);
+        if (!found || !std::wstring_view(path).ends_with(L"\\FileVersion") || *length < 3) {
+          return found;
+        }
+        std::wmemcpy(static_cast<wchar_t*>(*value), L"7.1", 3);
+        *length = 3;
+        return TRUE;
+      });
   const std::wstring path = ThisProgramPath();
   wchar_t output[4];
   std::fill_n(output, 4, L'x');
@@ -109,6 +123,102 @@ TEST(VersionResource, TerminatesAValueStoredWithoutItsNul) {
   cWCS text;
   EXPECT_STREQ(text.SetVersionString(path.c_str(), L"FileVersion"), L"7.1");
   EXPECT_EQ(text.Length(), 3);
+}
+
+// A node of a version block: its three lengths, its key, its value and its children, each part
+// starting on four bytes.
+std::vector<BYTE> VersionNode(const wchar_t* key, WORD type, const void* value, size_t valueBytes,
+                              WORD valueLength, std::initializer_list<std::vector<BYTE>> children) {
+  const auto align = [](std::vector<BYTE>& bytes) {
+    bytes.resize((bytes.size() + 3) & ~size_t{3});
+  };
+  std::vector<BYTE> node(3 * sizeof(WORD));
+  const auto* keyBytes = reinterpret_cast<const BYTE*>(key);
+  node.insert(node.end(), keyBytes, keyBytes + (std::wcslen(key) + 1) * sizeof(wchar_t));
+  align(node);
+  const auto* valueStart = static_cast<const BYTE*>(value);
+  node.insert(node.end(), valueStart, valueStart + valueBytes);
+  for (const auto& child : children) {
+    align(node);
+    node.insert(node.end(), child.begin(), child.end());
+  }
+  const WORD lengths[3] = {static_cast<WORD>(node.size()), valueLength, type};
+  std::memcpy(node.data(), lengths, sizeof lengths);
+  return node;
+}
+
+// A block with "FileVersion" = "1.2" under US English, whose translation table comes last.
+std::vector<BYTE> SoundVersionBlock() {
+  VS_FIXEDFILEINFO fixed{};
+  fixed.dwSignature = VS_FFI_SIGNATURE;
+  fixed.dwStrucVersion = VS_FFI_STRUCVERSION;
+  static const wchar_t kText[] = L"1.2";
+  static const WORD kTranslation[] = {0x0409, 0x04B0};
+  const auto text = [](const wchar_t* key, std::initializer_list<std::vector<BYTE>> children) {
+    return VersionNode(key, 1, nullptr, 0, 0, children);
+  };
+  return VersionNode(
+      L"VS_VERSION_INFO", 0, &fixed, sizeof fixed, sizeof fixed,
+      {text(L"StringFileInfo",
+            {text(L"040904b0",
+                  {VersionNode(L"FileVersion", 1, kText, sizeof kText, std::size(kText), {})})}),
+       text(L"VarFileInfo", {VersionNode(L"Translation", 0, kTranslation, sizeof kTranslation,
+                                         sizeof kTranslation, {})})});
+}
+
+// Sets one of the three lengths of the node named `key` (0: the node's, 1: its value's).
+void SetNodeLength(std::vector<BYTE>& block, const wchar_t* key, int which, WORD length) {
+  const auto* keyBytes = reinterpret_cast<const BYTE*>(key);
+  const auto at = std::search(block.begin(), block.end(), keyBytes,
+                              keyBytes + std::wcslen(key) * sizeof(wchar_t));
+  ASSERT_NE(at, block.end());
+  const auto node = static_cast<size_t>(at - block.begin()) - 3 * sizeof(WORD);
+  std::memcpy(block.data() + node + which * sizeof(WORD), &length, sizeof length);
+}
+
+TEST(VersionResource, ADamagedBlockGivesNoValueAndIsNotReadPastItsEnd) {
+  const std::vector<BYTE> sound = SoundVersionBlock();
+  const auto blockLength = static_cast<WORD>(sound.size());
+  const struct {
+    const char* damage;
+    const wchar_t* key;
+    int which;
+    WORD length;
+    const wchar_t* name;
+  } rows[] = {
+      {"none", L"VS_VERSION_INFO", 0, blockLength, L"FileVersion"},
+      {"the tree is longer than the block", L"VS_VERSION_INFO", 0,
+       static_cast<WORD>(blockLength + 4), L"FileVersion"},
+      {"the value runs past the end", L"FileVersion", 1, 0x4000, L"FileVersion"},
+      {"the translation table runs past the end", L"Translation", 1, 0x4000, L"Missing"},
+  };
+  for (const auto& row : rows) {
+    std::vector<BYTE> block = sound;
+    SetNodeLength(block, row.key, row.which, row.length);
+    FencedBuffer fence;
+    const void* placed = fence.Place(block).data();
+    const wchar_t* value = L"untouched";
+    UINT length = 99;
+    const int found = QueryVersionString(placed, static_cast<DWORD>(block.size()), &value, length,
+                                         0xFFFF, row.name, kAnyLanguage);
+    if (&row == &rows[0]) {
+      EXPECT_EQ(found, 1);
+      ASSERT_NE(value, nullptr);
+      EXPECT_STREQ(value, L"1.2");
+      EXPECT_EQ(length, 4u);
+    } else {
+      EXPECT_EQ(found, 0) << row.damage;
+      EXPECT_EQ(value, nullptr) << row.damage;
+      EXPECT_EQ(length, 0u) << row.damage;
+    }
+  }
+  const wchar_t* value = L"untouched";
+  UINT length = 99;
+  FencedBuffer fence;
+  EXPECT_EQ(QueryVersionString(fence.Place(sound).data(), 1, &value, length, 0xFFFF, L"FileVersion",
+                               kAnyLanguage),
+            0);
+  EXPECT_EQ(value, nullptr);
 }
 
 TEST(VersionResource, MissingFilesCompareAsOlder) {

@@ -14,6 +14,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -139,8 +140,11 @@ std::unique_ptr<Language> ReadLanguage(const wchar_t* path) {
   return language;
 }
 
-// The key as the library passes it: a given length counts the closing zeros, which go.
-std::string_view KeyOf(const char* source, int length) {
+// The key as the library passes it: a given length counts the closing zeros, which go. A length
+// of 0 means up to the terminator; a negative one is refused, for a DLL that took it as given
+// would read far past the source.
+std::optional<std::string_view> KeyOf(const char* source, int length) {
+  if (length < 0) return std::nullopt;
   std::string_view key(source, length > 0 ? static_cast<size_t>(length) : strlen(source));
   while (key.ends_with('\0')) key.remove_suffix(1);
   return key;
@@ -209,16 +213,19 @@ __declspec(dllexport) void vsReset(LanguageHandle handle) {
 __declspec(dllexport) int vsTryTranslateStrW(LanguageHandle handle, wchar_t* out, int capacity,
                                              const char* source, int sourceLength) {
   const Call call;
-  const std::wstring* translation = Find(handle, KeyOf(source, sourceLength));
+  const auto key = KeyOf(source, sourceLength);
+  if (!key) return 0;
+  const std::wstring* translation = Find(handle, *key);
   return translation ? WriteText(out, capacity, *translation) : 0;
 }
 
 __declspec(dllexport) int vsTranslateStrW(LanguageHandle handle, wchar_t* out, int capacity,
                                           const char* source, int sourceLength) {
   const Call call;
-  const std::string_view key = KeyOf(source, sourceLength);
-  const std::wstring* translation = Find(handle, key);
-  return WriteText(out, capacity, translation ? *translation : Widen(key));
+  const auto key = KeyOf(source, sourceLength);
+  if (!key) return 0;
+  const std::wstring* translation = Find(handle, *key);
+  return WriteText(out, capacity, translation ? *translation : Widen(*key));
 }
 
 __declspec(dllexport) int vsTranslateDialogW(LanguageHandle handle, HWND dialog) {
