@@ -18,6 +18,62 @@ using testing::ElementsAre;
 using testing::IsEmpty;
 using testing::StartsWith;
 
+// A source that answers for its file list with a success code of its own choosing, lending the
+// medium of `inner` all the same.
+class OtherSuccess final : public IDataObject {
+ public:
+  OtherSuccess(IDataObject* inner, HRESULT answer) : inner(inner), answer(answer) {
+    inner->AddRef();
+  }
+  ~OtherSuccess() { inner->Release(); }
+
+  STDMETHODIMP QueryInterface(REFIID id, void** result) override {
+    *result = id == IID_IUnknown || id == IID_IDataObject ? this : nullptr;
+    if (!*result) return E_NOINTERFACE;
+    AddRef();
+    return S_OK;
+  }
+  STDMETHODIMP_(ULONG) AddRef() override { return ++count; }
+  STDMETHODIMP_(ULONG) Release() override {
+    const ULONG left = --count;
+    if (left == 0) delete this;
+    return left;
+  }
+  STDMETHODIMP GetData(FORMATETC* format, STGMEDIUM* medium) override {
+    const HRESULT got = inner->GetData(format, medium);
+    return SUCCEEDED(got) ? answer : got;
+  }
+  STDMETHODIMP GetDataHere(FORMATETC* format, STGMEDIUM* medium) override {
+    return inner->GetDataHere(format, medium);
+  }
+  STDMETHODIMP QueryGetData(FORMATETC* format) override { return inner->QueryGetData(format); }
+  STDMETHODIMP GetCanonicalFormatEtc(FORMATETC* format, FORMATETC* out) override {
+    return inner->GetCanonicalFormatEtc(format, out);
+  }
+  STDMETHODIMP SetData(FORMATETC* format, STGMEDIUM* medium, BOOL release) override {
+    return inner->SetData(format, medium, release);
+  }
+  STDMETHODIMP EnumFormatEtc(DWORD direction, IEnumFORMATETC** formats) override {
+    return inner->EnumFormatEtc(direction, formats);
+  }
+  STDMETHODIMP DAdvise(FORMATETC* format, DWORD flags, IAdviseSink* sink, DWORD* id) override {
+    return inner->DAdvise(format, flags, sink, id);
+  }
+  STDMETHODIMP DUnadvise(DWORD id) override { return inner->DUnadvise(id); }
+  STDMETHODIMP EnumDAdvise(IEnumSTATDATA** advises) override { return inner->EnumDAdvise(advises); }
+
+ private:
+  IDataObject* inner;
+  HRESULT answer;
+  ULONG count = 1;
+};
+
+// The references held on `object`: a medium lent by the test's data objects holds one.
+ULONG References(IUnknown* object) {
+  object->AddRef();
+  return object->Release();
+}
+
 class DropTarget : public InstalledFamily {
  protected:
   // Drops the files onto `target` as the shell does, offering `effect`.
@@ -53,7 +109,9 @@ TEST_F(DropTarget, AddsFilesToAContainerThroughTheMainProgramAndElseToTheArchive
   EXPECT_THAT(ListLines(added.lists.at(0)), ElementsAre(b));
 }
 
-TEST_F(DropTarget, OffersOnlyACopySoThatTheSourceKeepsItsFiles) {
+// A host drops nothing onto a target that answers no effect while the files are dragged, so a
+// source that allows no copy is answered with an effect that it does allow.
+TEST_F(DropTarget, OffersACopyWhereTheSourceAllowsOneAndElseWhatItAllows) {
   Install();
   const auto object = Module().Create<IDropTarget>();
   const auto files = FileDropObject({scratch.File(L"a.txt")});
@@ -63,7 +121,9 @@ TEST_F(DropTarget, OffersOnlyACopySoThatTheSourceKeepsItsFiles) {
   };
   for (const Case& c :
        {Case{DROPEFFECT_COPY | DROPEFFECT_MOVE | DROPEFFECT_LINK, DROPEFFECT_COPY},
-        Case{DROPEFFECT_MOVE, DROPEFFECT_NONE}, Case{DROPEFFECT_NONE, DROPEFFECT_NONE}}) {
+        Case{DROPEFFECT_MOVE, DROPEFFECT_MOVE}, Case{DROPEFFECT_LINK, DROPEFFECT_LINK},
+        Case{DROPEFFECT_MOVE | DROPEFFECT_LINK, DROPEFFECT_MOVE},
+        Case{DROPEFFECT_NONE, DROPEFFECT_NONE}}) {
     DWORD effect = c.offered;
     EXPECT_EQ(object->DragEnter(files.Get(), MK_LBUTTON, POINTL{}, &effect), S_OK);
     EXPECT_EQ(effect, c.answered) << c.offered;
@@ -95,6 +155,43 @@ TEST_F(DropTarget, StartsNothingAndAnswersNoEffectWhenItCannotAdd) {
   EXPECT_THAT(boxes.Texts(), ElementsAre(StartsWith(L"Error 206 in starting process"),
                                          StartsWith(L"Error 123 in starting process")));
   EXPECT_THAT(archiver->Runs(), IsEmpty());
+}
+
+TEST_F(DropTarget, AddsTheFilesOfASourceThatAllowsNoCopyAndLetsItKeepThem) {
+  Install();
+  const std::wstring archive = scratch.File(L"box.plq");
+  const std::wstring a = scratch.File(L"a.txt");
+  size_t runs = 0;
+  for (const DWORD offered :
+       {DWORD{DROPEFFECT_MOVE}, DWORD{DROPEFFECT_LINK}, DWORD{DROPEFFECT_MOVE | DROPEFFECT_LINK}}) {
+    DWORD effect = offered;
+    EXPECT_EQ(DropOnto(archive, FileDropObject({a}).Get(), &effect), S_OK);
+    EXPECT_EQ(effect, static_cast<DWORD>(DROPEFFECT_NONE)) << offered;
+    const ProgramRun added = archiver->WaitForRuns(++runs).back();
+    EXPECT_THAT(added.arguments, ElementsAre(L"Add", archive, StartsWith(L"@*"))) << offered;
+    EXPECT_THAT(ListLines(added.lists.at(0)), ElementsAre(a)) << offered;
+  }
+}
+
+TEST_F(DropTarget, ReleasesTheListWhateverSuccessTheSourceAnswers) {
+  Install();
+  const std::wstring archive = scratch.File(L"box.plq");
+  const auto files = FileDropObject({scratch.File(L"a.txt")});
+  const ULONG held = References(files.Get());
+  int starts = 0;
+  const auto count = PATCH_IMPORT(Module().Handle(), CreateProcessW, [&](auto... arguments) {
+    ++starts;
+    return REAL(CreateProcessW)(arguments...);
+  });
+  for (const HRESULT answer : {S_OK, S_FALSE, DATA_S_SAMEFORMATETC}) {
+    const ComHolder<IDataObject> source(new OtherSuccess(files.Get(), answer));
+    DWORD effect = DROPEFFECT_COPY;
+    EXPECT_EQ(DropOnto(archive, source.Get(), &effect), answer);
+    EXPECT_EQ(effect, static_cast<DWORD>(answer == S_OK ? DROPEFFECT_COPY : DROPEFFECT_NONE));
+    EXPECT_EQ(References(files.Get()), held + 1) << answer;
+  }
+  // Only the plain answer is carried out.
+  EXPECT_EQ(starts, 1);
 }
 
 // Neither program is asked to add nothing: a list without names, or one that never ends inside
