@@ -78,6 +78,13 @@ class AutoMountControls : public MainProgramInstalled {
     if (sheet) DestroyWindow(sheet);
   }
 
+  // Clears the page's check box as a click does.
+  static void ClearAutoMountBox(HWND page) {
+    const HWND box = GetDlgItem(page, IDC_AUTO_MOUNT);
+    SendMessageW(box, BM_SETCHECK, BST_UNCHECKED, 0);
+    SendMessageW(page, WM_COMMAND, MAKEWPARAM(IDC_AUTO_MOUNT, BN_CLICKED),
+                 reinterpret_cast<LPARAM>(box));
+  }
   std::vector<std::wstring> LastArguments(size_t runs) const {
     return mainProgram->WaitForRuns(runs).back().arguments;
   }
@@ -101,9 +108,7 @@ TEST_F(AutoMountControls, ShowTheMainProgramsAnswerAndApplyWhatTheUserSets) {
   SendMessageW(sheet, PSM_APPLY, 0, 0);
   EXPECT_THAT(LastArguments(2), ElementsAre(L"SetAutoMount", container, L"K:", L"ON"));
 
-  SendMessageW(box, BM_SETCHECK, BST_UNCHECKED, 0);
-  SendMessageW(page, WM_COMMAND, MAKEWPARAM(IDC_AUTO_MOUNT, BN_CLICKED),
-               reinterpret_cast<LPARAM>(box));
+  ClearAutoMountBox(page);
   EXPECT_FALSE(IsWindowEnabled(list));
   EXPECT_TRUE(IsWindowEnabled(GetDlgItem(sheet, 0x3021)));
   SendMessageW(sheet, PSM_APPLY, 0, 0);
@@ -116,7 +121,6 @@ TEST_F(AutoMountControls, OnTheDrivePageTellTheSheetOfAChangeAndApplyForThePages
   ContainerPageData block{};
   StrCopyW(block.drive, L"M:\\", MAX_PATH, Terminator::kForce);
   const HWND page = Open(block, DrivePageDlgProc);
-  const HWND box = GetDlgItem(page, IDC_AUTO_MOUNT);
   EXPECT_EQ(IsDlgButtonChecked(page, IDC_AUTO_MOUNT), BST_CHECKED);
   EXPECT_EQ(TextOf(GetDlgItem(page, IDC_DRIVE_LIST)), L"K:");
   const HWND apply = GetDlgItem(sheet, 0x3021);
@@ -124,9 +128,7 @@ TEST_F(AutoMountControls, OnTheDrivePageTellTheSheetOfAChangeAndApplyForThePages
   SendMessageW(sheet, PSM_APPLY, 0, 0);
   EXPECT_THAT(LastArguments(2), ElementsAre(L"SetAutoMount", container, L"M:\\", L"ON"));
 
-  SendMessageW(box, BM_SETCHECK, BST_UNCHECKED, 0);
-  SendMessageW(page, WM_COMMAND, MAKEWPARAM(IDC_AUTO_MOUNT, BN_CLICKED),
-               reinterpret_cast<LPARAM>(box));
+  ClearAutoMountBox(page);
   EXPECT_TRUE(IsWindowEnabled(apply));
   SendMessageW(sheet, PSM_APPLY, 0, 0);
   EXPECT_THAT(LastArguments(3), ElementsAre(L"SetAutoMount", container, L"M:\\", L"OFF"));

@@ -18,56 +18,6 @@ using testing::ElementsAre;
 using testing::IsEmpty;
 using testing::StartsWith;
 
-// A source that answers for its file list with a success code of its own choosing, lending the
-// medium of `inner` all the same.
-class OtherSuccess final : public IDataObject {
- public:
-  OtherSuccess(IDataObject* inner, HRESULT answer) : inner(inner), answer(answer) {
-    inner->AddRef();
-  }
-  ~OtherSuccess() { inner->Release(); }
-
-  STDMETHODIMP QueryInterface(REFIID id, void** result) override {
-    *result = id == IID_IUnknown || id == IID_IDataObject ? this : nullptr;
-    if (!*result) return E_NOINTERFACE;
-    AddRef();
-    return S_OK;
-  }
-  STDMETHODIMP_(ULONG) AddRef() override { return ++count; }
-  STDMETHODIMP_(ULONG) Release() override {
-    const ULONG left = --count;
-    if (left == 0) delete this;
-    return left;
-  }
-  STDMETHODIMP GetData(FORMATETC* format, STGMEDIUM* medium) override {
-    const HRESULT got = inner->GetData(format, medium);
-    return SUCCEEDED(got) ? answer : got;
-  }
-  STDMETHODIMP GetDataHere(FORMATETC* format, STGMEDIUM* medium) override {
-    return inner->GetDataHere(format, medium);
-  }
-  STDMETHODIMP QueryGetData(FORMATETC* format) override { return inner->QueryGetData(format); }
-  STDMETHODIMP GetCanonicalFormatEtc(FORMATETC* format, FORMATETC* out) override {
-    return inner->GetCanonicalFormatEtc(format, out);
-  }
-  STDMETHODIMP SetData(FORMATETC* format, STGMEDIUM* medium, BOOL release) override {
-    return inner->SetData(format, medium, release);
-  }
-  STDMETHODIMP EnumFormatEtc(DWORD direction, IEnumFORMATETC** formats) override {
-    return inner->EnumFormatEtc(direction, formats);
-  }
-  STDMETHODIMP DAdvise(FORMATETC* format, DWORD flags, IAdviseSink* sink, DWORD* id) override {
-    return inner->DAdvise(format, flags, sink, id);
-  }
-  STDMETHODIMP DUnadvise(DWORD id) override { return inner->DUnadvise(id); }
-  STDMETHODIMP EnumDAdvise(IEnumSTATDATA** advises) override { return inner->EnumDAdvise(advises); }
-
- private:
-  IDataObject* inner;
-  HRESULT answer;
-  ULONG count = 1;
-};
-
 // The references held on `object`: a medium lent by the test's data objects holds one.
 ULONG References(IUnknown* object) {
   object->AddRef();
@@ -176,19 +126,19 @@ TEST_F(DropTarget, AddsTheFilesOfASourceThatAllowsNoCopyAndLetsItKeepThem) {
 TEST_F(DropTarget, ReleasesTheListWhateverSuccessTheSourceAnswers) {
   Install();
   const std::wstring archive = scratch.File(L"box.plq");
-  const auto files = FileDropObject({scratch.File(L"a.txt")});
-  const ULONG held = References(files.Get());
+  const std::wstring a = scratch.File(L"a.txt");
   int starts = 0;
   const auto count = PATCH_IMPORT(Module().Handle(), CreateProcessW, [&](auto... arguments) {
     ++starts;
     return REAL(CreateProcessW)(arguments...);
   });
   for (const HRESULT answer : {S_OK, S_FALSE, DATA_S_SAMEFORMATETC}) {
-    const ComHolder<IDataObject> source(new OtherSuccess(files.Get(), answer));
+    const auto source = BlockDropObject(MakeDropBlock({a}), BlockOwner::kObject, answer);
+    const ULONG held = References(source.Get());
     DWORD effect = DROPEFFECT_COPY;
     EXPECT_EQ(DropOnto(archive, source.Get(), &effect), answer);
     EXPECT_EQ(effect, static_cast<DWORD>(answer == S_OK ? DROPEFFECT_COPY : DROPEFFECT_NONE));
-    EXPECT_EQ(References(files.Get()), held + 1) << answer;
+    EXPECT_EQ(References(source.Get()), held) << answer;
   }
   // Only the plain answer is carried out.
   EXPECT_EQ(starts, 1);
