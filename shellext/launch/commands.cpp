@@ -119,8 +119,10 @@ HRESULT CShellExt::InvokeCommand(CMINVOKECOMMANDINFO* info) noexcept {
 }
 
 HRESULT CShellExt::RunProductCommand(const wchar_t* command, HDROP drop, const wchar_t* extra) {
+  wchar_t program[MAX_PATH];
+  g_productLink.CopyMainProgramPath(program);
   wchar_t buffer[kLauncherLine];
-  cCommandLine line(buffer, kLauncherLine, g_productLink.MainProgramPath());
+  cCommandLine line(buffer, kLauncherLine, program);
   // The command word may come with its blank in front of it.
   while (*command == L' ') ++command;
   line.Arg(command).Arg(extra);

@@ -94,20 +94,20 @@ INT_PTR CALLBACK DrivePageDlgProc(HWND page, UINT message, WPARAM wParam, LPARAM
 void CShellExt::AddContainerPage(LPFNSVADDPROPSHEETPAGE addPage, LPARAM lParam) {
   UINT dialogId = 0;
   DLGPROC procedure = nullptr;
-  const wchar_t* program = nullptr;
+  wchar_t program[MAX_PATH];
   const wchar_t* container = nullptr;
   if (IsExistingDirectory(m_pageFile) &&
       g_productLink.GetDriveContainer(m_mountedContainer, m_pageFile)) {
     StrCopyW(m_pageDrive, m_pageFile, MAX_PATH, Terminator::kForce);
     dialogId = IDD_DRIVE_PAGE;
     procedure = DrivePageDlgProc;
-    program = kNoProgram;
+    StrCopyW(program, kNoProgram, MAX_PATH, Terminator::kForce);
     container = m_mountedContainer;
   } else if (EndsWithAny(m_pageFile, L".qoc", L".ovf")) {
     GetContainerMountInfo(m_pageFile);
     dialogId = IDD_CONTAINER_PAGE;
     procedure = ContainerPageDlgProc;
-    program = g_productLink.MainProgramPath();
+    g_productLink.CopyMainProgramPath(program);
     container = m_pageFile;
   } else {
     return;

@@ -1,5 +1,6 @@
 #include "shellext/product/param_file.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <cwchar>
@@ -31,22 +32,45 @@ void Release(cParamRecord& record) {
   record.length = 0;
 }
 
-// Overwrites the whole file with zero blocks. The writes bypass the cache, which is why their
-// buffer is page-aligned; what they report does not matter, since the file is deleted next.
-void WipeFile(const wchar_t* path) {
-  const HandleHolder file(CreateFileLong(path, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ,
-                                         nullptr, OPEN_EXISTING, FILE_FLAG_NO_BUFFERING, nullptr));
-  if (!file) return;
-  const DWORD size = GetFileSize(file.Get(), nullptr);
+// The answer, opened once for reading it and for wiping it: a name opened a second time may by
+// then belong to another file. The handle bypasses the cache, so that the zeros reach the disk
+// instead of only the cache. A file that may be read but not written is read and left unwiped.
+HandleHolder OpenAnswer(const wchar_t* path, bool& writable) {
+  constexpr DWORD kAccess[] = {GENERIC_READ | GENERIC_WRITE, GENERIC_READ};
+  for (const DWORD access : kAccess) {
+    HandleHolder file(CreateFileLong(path, access, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                                     FILE_FLAG_NO_BUFFERING, nullptr));
+    writable = (access & GENERIC_WRITE) != 0;
+    if (file) return file;
+  }
+  return {};
+}
+
+// The whole file at once, so that no length claimed inside it decides how much is allocated:
+// the records are views into what is really there. An unbuffered read needs a page-aligned
+// buffer of whole blocks; the file's own size is what it returns.
+std::span<const uint8_t> ReadWhole(HANDLE file, DWORD size, cZeroBuffer& bytes) {
+  if (size == INVALID_FILE_SIZE || size > INT32_MAX - kParamWipeBlock) return {};
+  bytes.useVirtualAlloc = 1;
+  const DWORD blocks = (size + kParamWipeBlock - 1) / kParamWipeBlock * kParamWipeBlock;
+  uint8_t* data = bytes.Reserve(static_cast<int>(blocks));
+  DWORD read = 0;
+  if (!data || !ReadFile(file, data, blocks, &read, nullptr)) return {};
+  return {data, std::min(read, size)};
+}
+
+// Overwrites `size` bytes from the start of the file with zero blocks. What the writes report
+// does not matter, since the file is deleted next.
+void WipeFile(HANDLE file, DWORD size) {
   if (size == INVALID_FILE_SIZE || size == 0) return;
   // Whole pages of virtual memory meet any sector alignment up to the page size.
   cZeroBuffer zeros;
   zeros.useVirtualAlloc = 1;
   const uint8_t* block = zeros.Reserve(kParamWipeBlock);
-  if (!block) return;
+  if (!block || SetFilePointer(file, 0, nullptr, FILE_BEGIN) == INVALID_SET_FILE_POINTER) return;
   for (uint64_t covered = 0; covered < size; covered += kParamWipeBlock) {
     DWORD written = 0;
-    WriteFile(file.Get(), block, kParamWipeBlock, &written, nullptr);
+    WriteFile(file, block, kParamWipeBlock, &written, nullptr);
   }
 }
 
@@ -106,31 +130,30 @@ bool cParamFile::Write() {
 bool cParamFile::ReadAndWipe() {
   ReleaseRecords();
   {
-    const HandleHolder file(CreateFileLong(path, GENERIC_READ, FILE_SHARE_READ, nullptr,
-                                           OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    bool writable = false;
+    const HandleHolder file = OpenAnswer(path, writable);
     if (!file) return false;
-    // The whole file is read at once, so that no length claimed inside it decides how much is
-    // allocated: the records are views into what is really there.
     const DWORD size = GetFileSize(file.Get(), nullptr);
     cZeroBuffer bytes;
-    uint8_t* data = size == INVALID_FILE_SIZE || size > INT32_MAX
-                        ? nullptr
-                        : bytes.Reserve(static_cast<int>(size));
-    DWORD read = 0;
-    if (data && ReadFile(file.Get(), data, size, &read, nullptr)) {
-      const ParamRecords records = SplitParamRecords({data, read});
-      for (int i = 0; i < records.count; ++i) {
-        const auto& record = records.items[i];
-        if (!Append(record.data(), static_cast<int32_t>(record.size()))) {
-          // The slot of a copy that could not be made ends the reading, as a failed read would.
-          --count;
-          break;
-        }
+    const ParamRecords records = SplitParamRecords(ReadWhole(file.Get(), size, bytes));
+    for (int i = 0; i < records.count; ++i) {
+      const auto& record = records.items[i];
+      if (!Append(record.data(), static_cast<int32_t>(record.size()))) {
+        // The slot of a copy that could not be made ends the reading, as a failed read would.
+        --count;
+        break;
       }
     }
+    if (writable) WipeFile(file.Get(), size);
   }
-  WipeFile(path);
-  DeleteFileLong(path);
+  DWORD error = 0;
+  // Once deleted, the name is free for another file, which the end of this object must leave
+  // alone. A name that could not be deleted is still this object's to delete at its end.
+  if (DeleteFileLong(path, &error) || error == ERROR_FILE_NOT_FOUND ||
+      error == ERROR_PATH_NOT_FOUND) {
+    isTemp = false;
+    path[0] = L'\0';
+  }
   return true;
 }
 

@@ -47,10 +47,13 @@ class cParamFile {
   // write, or when there is no path; the file is closed in every case.
   bool Write();
 
-  // Replaces the records by those in `path`, then overwrites the file with zeros and deletes it.
-  // Reading stops at the tenth record or at one that the file does not hold whole, so no
-  // allocation is larger than the file. False only when the file cannot be opened; it is then
-  // left in place.
+  // Replaces the records by those in `path`, then overwrites the file with zeros through the
+  // handle that read it, and deletes it. Reading stops at the tenth record or at one that the
+  // file does not hold whole, so no allocation is larger than the file. A file that may be read
+  // but not written is deleted unwiped. Once the name is deleted (or found gone) the object has
+  // no path any more, so that its end touches no file that has taken the name since; a name that
+  // cannot be deleted stays for the end. False only when the file cannot be opened; it is then
+  // left in place, unread and unwiped.
   bool ReadAndWipe();
 
   // What the end of the object does: without a temporary file the records are written to `path`;

@@ -8,9 +8,6 @@ namespace orvelline {
 
 namespace {
 
-// Only the first thread that finds the program writes its path; the others wait for it.
-SRWLOCK g_publishLock = SRWLOCK_INIT;
-
 uint32_t VersionClassOf(uint32_t installedVersion) {
   if (installedVersion >= 0x800) return 8;
   if (installedVersion >= 0x700) return 7;
@@ -21,30 +18,40 @@ uint32_t VersionClassOf(uint32_t installedVersion) {
 
 constinit cProductLink g_productLink{};
 
-uint32_t cProductLink::GetVersionClass() {
-  if (const uint32_t stored = versionClass.load(std::memory_order_acquire)) return stored;
-  wchar_t found[MAX_PATH] = {};
-  if (!FindProductExe(found, MAX_PATH, kMainProgramName)) return 0;
-  const uint32_t foundClass = VersionClassOf(GetInstalledVersion());
-
-  AcquireSRWLockExclusive(&g_publishLock);
-  if (!pathFound.load(std::memory_order_relaxed)) {
-    StrCopyW(exePath, found, MAX_PATH, Terminator::kForce);
-    pathFound.store(true, std::memory_order_release);
+uint32_t cProductLink::GetVersionClass(wchar_t* path) {
+  if (versionClass.load(std::memory_order_acquire) == 0) {
+    wchar_t found[MAX_PATH] = {};
+    if (FindProductExe(found, MAX_PATH, kMainProgramName)) {
+      const uint32_t foundClass = VersionClassOf(GetInstalledVersion());
+      AcquireSRWLockExclusive(&publishLock);
+      // Another thread may have found a class meanwhile; its path stays with it.
+      if (versionClass.load(std::memory_order_relaxed) == 0) {
+        StrCopyW(exePath, found, MAX_PATH, Terminator::kForce);
+        versionClass.store(foundClass, std::memory_order_release);
+      }
+      ReleaseSRWLockExclusive(&publishLock);
+    }
   }
-  if (foundClass != 0 && versionClass.load(std::memory_order_relaxed) == 0)
-    versionClass.store(foundClass, std::memory_order_release);
-  ReleaseSRWLockExclusive(&g_publishLock);
-  return versionClass.load(std::memory_order_acquire);
+  return Published(path);
 }
 
-const wchar_t* cProductLink::MainProgramPath() const {
-  return pathFound.load(std::memory_order_acquire) ? exePath : L"";
+uint32_t cProductLink::Published(wchar_t* path) const {
+  AcquireSRWLockShared(&publishLock);
+  const uint32_t published = versionClass.load(std::memory_order_relaxed);
+  if (path) StrCopyW(path, exePath, MAX_PATH, Terminator::kForce);
+  ReleaseSRWLockShared(&publishLock);
+  return published;
+}
+
+void cProductLink::CopyMainProgramPath(wchar_t* path) const {
+  Published(path);
 }
 
 int cProductLink::RunCommand(bool wait, const wchar_t* command, const wchar_t* a1,
                              const wchar_t* a2, const wchar_t* a3) const {
-  return RunProgram(wait, MainProgramPath(), command, a1, a2, a3);
+  wchar_t program[MAX_PATH];
+  CopyMainProgramPath(program);
+  return RunProgram(wait, program, command, a1, a2, a3);
 }
 
 }  // namespace orvelline

@@ -14,13 +14,16 @@ class cParamFile;
 class cProductLink {
  public:
   // 8 or 7 for the generation of the installed main program, 0 when none is found or its
-  // version is not known. Without a class the search is repeated at the next call; once a class
-  // is found, it stays. Threads may call it at the same time.
-  uint32_t GetVersionClass();
+  // version is not known. Without a class the search is repeated at the next call, and each
+  // search that finds the program publishes its path together with the class that it found;
+  // once a class is found, neither changes again. `path` (MAX_PATH characters, may be null)
+  // receives the path published with the class returned, empty when none is. Threads may call
+  // it at the same time.
+  uint32_t GetVersionClass(wchar_t* path = nullptr);
 
-  // The main program, from the first GetVersionClass that found it; empty until then. It does
-  // not change afterwards.
-  const wchar_t* MainProgramPath() const;
+  // Copies the main program's path, as the last search published it, into `path` (MAX_PATH
+  // characters); empty until a search finds the program.
+  void CopyMainProgramPath(wchar_t* path) const;
 
   // Forward to DrvQueryFolder and DrvQueryMountPoint: the menu and the pages reach the driver
   // only through these.
@@ -51,11 +54,14 @@ class cProductLink {
   bool SetAutoMount(const wchar_t* container, const wchar_t* drive, bool on) const;
 
  private:
-  // Written once, before pathFound is published, and never again.
+  // The published path and class, written together under the lock; once the class is not 0,
+  // neither changes again.
+  uint32_t Published(wchar_t* path) const;
+
+  mutable SRWLOCK publishLock = SRWLOCK_INIT;
   wchar_t exePath[MAX_PATH];
-  std::atomic<bool> pathFound;
   std::atomic<uint32_t> driverValue;
-  // Published with release order: a reader that sees it non-zero sees the whole path.
+  // Read without the lock only to skip a search once a class is found.
   std::atomic<uint32_t> versionClass;
 };
 

@@ -17,7 +17,9 @@ constexpr wchar_t kBuiltInKeyGeneratorName[] = L"KG-Kestle v.8";
 enum class Lookup { kFound, kNoMatch, kFailed };
 
 // Looks through the subkeys of `table` for the one whose `idValue` is `id`, and reads its display
-// name. A subkey that cannot be read ends the look-up.
+// name. A subkey that cannot be read ends the look-up, and so does a table that can no longer be
+// enumerated: a key deleted while open answers ERROR_KEY_DELETED at every index, so skipping on
+// such an error would walk all 2^32 of them.
 Lookup FindDisplayName(const wchar_t* table, const wchar_t* idValue, uint32_t id, wchar_t* output,
                        DWORD outputBytes) {
   KeyHolder key;
@@ -30,7 +32,9 @@ Lookup FindDisplayName(const wchar_t* table, const wchar_t* idValue, uint32_t id
     const LSTATUS status =
         RegEnumKeyExW(key.Get(), index, name, &nameChars, nullptr, nullptr, nullptr, nullptr);
     if (status == ERROR_NO_MORE_ITEMS) return Lookup::kNoMatch;
-    if (status != ERROR_SUCCESS) continue;
+    // A name longer than the buffer belongs to no entry of the table.
+    if (status == ERROR_MORE_DATA) continue;
+    if (status != ERROR_SUCCESS) return Lookup::kFailed;
 
     cWCS subkey(table);
     subkey.Append(L'\\');

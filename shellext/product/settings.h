@@ -29,7 +29,9 @@ bool IsFolderEncryptionAllowed();
 
 // The display name registered for the algorithm or key generator `id`, into `output`, which holds
 // `outputBytes` bytes. True when a name was written; the output is then terminated, and is
-// untouched otherwise. Key generator 4 has a built-in name for when none is registered.
+// untouched otherwise. Key generator 4 has a built-in name for when none is registered. A table
+// that is missing, or that cannot be walked to its end (a subkey without an identifier, a key
+// deleted meanwhile), gives no name at all, the built-in one included.
 bool GetAlgorithmName(uint32_t id, wchar_t* output, DWORD outputBytes);
 bool GetKeyGeneratorName(uint32_t id, wchar_t* output, DWORD outputBytes);
 

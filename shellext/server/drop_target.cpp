@@ -13,8 +13,20 @@ namespace {
 
 constexpr wchar_t kContainerExtension[] = L".qoc";
 
-// Only a copy is ever offered: the program reads the files after the drop has ended.
-DWORD CopyIfAllowed(DWORD proposed) {
+// A drop is carried out as a copy whatever the source allows: the program reads the files after
+// the drop has ended, so the source must keep them. While the files are dragged, a copy is
+// chosen where the source allows one, and otherwise one of the effects that it does allow, since
+// an answer of no effect there would make the host drop nothing at all.
+DWORD DragEffect(DWORD proposed) {
+  for (const DWORD effect : {DROPEFFECT_COPY, DROPEFFECT_MOVE, DROPEFFECT_LINK}) {
+    if (proposed & effect) return effect;
+  }
+  return DROPEFFECT_NONE;
+}
+
+// The answer to a drop that started its program. A source that allows no copy is told that
+// nothing happened to its files, so that it keeps them.
+DWORD DropEffect(DWORD proposed) {
   return (proposed & DROPEFFECT_COPY) ? DROPEFFECT_COPY : DROPEFFECT_NONE;
 }
 
@@ -48,12 +60,12 @@ HRESULT CShellExt::GetCurFile(LPOLESTR* /*fileName*/) noexcept {
 
 HRESULT CShellExt::DragEnter(IDataObject* /*dataObject*/, DWORD /*keyState*/, POINTL /*point*/,
                              DWORD* effect) noexcept {
-  if (effect) *effect = CopyIfAllowed(*effect);
+  if (effect) *effect = DragEffect(*effect);
   return S_OK;
 }
 
 HRESULT CShellExt::DragOver(DWORD /*keyState*/, POINTL /*point*/, DWORD* effect) noexcept {
-  if (effect) *effect = CopyIfAllowed(*effect);
+  if (effect) *effect = DragEffect(*effect);
   return S_OK;
 }
 
@@ -64,18 +76,19 @@ HRESULT CShellExt::DragLeave() noexcept {
 HRESULT CShellExt::Drop(IDataObject* dataObject, DWORD /*keyState*/, POINTL /*point*/,
                         DWORD* effect) noexcept {
   return Guarded([&]() -> HRESULT {
-    const DWORD allowed = effect ? CopyIfAllowed(*effect) : DROPEFFECT_COPY;
+    const DWORD allowed = effect ? DropEffect(*effect) : DROPEFFECT_COPY;
     if (effect) *effect = DROPEFFECT_NONE;
     if (!dataObject) return E_INVALIDARG;
     FORMATETC format{CF_HDROP, nullptr, DVASPECT_CONTENT, -1, TYMED_HGLOBAL};
     STGMEDIUM received{};
     const HRESULT asked = dataObject->GetData(&format, &received);
-    if (asked != S_OK) return asked;
+    if (FAILED(asked)) return asked;
+    // Whatever success the source reports, the medium is the drop's to release.
     const MediumHolder medium(received);
-    if (received.tymed != TYMED_HGLOBAL) return S_OK;
+    if (asked != S_OK || received.tymed != TYMED_HGLOBAL) return asked;
     const auto drop = static_cast<HDROP>(received.hGlobal);
     // A list of no names, or one that never ends inside its block, has nothing to add.
-    if (allowed == DROPEFFECT_NONE || cFileList(drop).GetCount() == 0) return S_OK;
+    if (cFileList(drop).GetCount() == 0) return S_OK;
     if (m_dropTargetTooLong || !m_firstFile[0]) {
       ShowStartError(m_dropTargetTooLong ? ERROR_FILENAME_EXCED_RANGE : ERROR_INVALID_NAME,
                      m_firstFile);

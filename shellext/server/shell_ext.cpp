@@ -56,7 +56,9 @@ void CShellExt::LoadLanguage() const {
 CShellExt::CShellExt() {
   const DWORD makerFlags = RegGetDword(HKEY_LOCAL_MACHINE, kMakerKey, kMakerFlagsValue);
   m_greyHostDelete = makerFlags != kNoDword && (makerFlags & kGreyHostDeleteFlag) != 0;
-  m_versionClass = g_productLink.GetVersionClass();
+  // The class and the path of one search, so that the bitmaps below are of the program found.
+  wchar_t mainProgram[MAX_PATH];
+  m_versionClass = g_productLink.GetVersionClass(mainProgram);
   FindProductExe(m_wiperExe, MAX_PATH, kWiperName);
   m_archiverFound = FindProductExe(m_archiverExe, MAX_PATH, kArchiverName);
   // A path left in either buffer tells that some of the family is installed.
@@ -82,7 +84,6 @@ CShellExt::CShellExt() {
     if (!m_bmpFreeSpace) m_bmpFreeSpace.Reset(ModuleBitmap(IDB_WIPE));
     m_bmpWipeCheck.Reset(ModuleBitmap(IDB_WIPE));
     if (!m_bmpWipe) m_bmpWipe.Reset(ModuleBitmap(IDB_WIPE));
-    const wchar_t* mainProgram = g_productLink.MainProgramPath();
     if (PathExists(mainProgram)) {
       m_bmpProduct.Reset(FileIconBitmap(mainProgram, 0));
       m_bmpProductCheck.Reset(ModuleBitmap(IDB_PRODUCT));

@@ -12,7 +12,8 @@ namespace {
 
 class DropDataObject final : public IDataObject {
  public:
-  DropDataObject(HGLOBAL block, BlockOwner owner) : block(block), owner(owner) {}
+  DropDataObject(HGLOBAL block, BlockOwner owner, HRESULT success)
+      : block(block), owner(owner), success(success) {}
 
   STDMETHODIMP QueryInterface(REFIID id, void** result) override {
     if (id != IID_IUnknown && id != IID_IDataObject) {
@@ -38,7 +39,7 @@ class DropDataObject final : public IDataObject {
     medium->hGlobal = block;
     medium->pUnkForRelease = this;
     AddRef();
-    return S_OK;
+    return success;
   }
   STDMETHODIMP GetDataHere(FORMATETC*, STGMEDIUM*) override { return E_NOTIMPL; }
   STDMETHODIMP QueryGetData(FORMATETC* format) override {
@@ -64,6 +65,7 @@ class DropDataObject final : public IDataObject {
 
   HGLOBAL block;
   BlockOwner owner;
+  HRESULT success;
   std::atomic<ULONG> count = 1;
 };
 
@@ -103,8 +105,8 @@ ComHolder<IDataObject> FileDropObject(const std::vector<std::wstring>& names, Dr
   return BlockDropObject(MakeDropBlock(names, form));
 }
 
-ComHolder<IDataObject> BlockDropObject(HGLOBAL block, BlockOwner owner) {
-  return ComHolder<IDataObject>(new DropDataObject(block, owner));
+ComHolder<IDataObject> BlockDropObject(HGLOBAL block, BlockOwner owner, HRESULT success) {
+  return ComHolder<IDataObject>(new DropDataObject(block, owner, success));
 }
 
 ComHolder<IDataObject> EmptyDataObject() {

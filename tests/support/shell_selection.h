@@ -30,9 +30,11 @@ ComHolder<IDataObject> FileDropObject(const std::vector<std::wstring>& names,
 ComHolder<IDataObject> EmptyDataObject();
 
 enum class BlockOwner : bool { kObject, kCaller };
-// A data object that lends `block` as its drop list, whatever it holds; the object frees it
-// (GlobalFree) at its end unless the caller owns it.
-ComHolder<IDataObject> BlockDropObject(HGLOBAL block, BlockOwner owner = BlockOwner::kObject);
+// A data object that lends `block` as its drop list, whatever it holds, answering the request
+// with `success` (a success code); the object frees the block (GlobalFree) at its end unless the
+// caller owns it. A lent medium holds a reference on the object until it is released.
+ComHolder<IDataObject> BlockDropObject(HGLOBAL block, BlockOwner owner = BlockOwner::kObject,
+                                       HRESULT success = S_OK);
 
 // The absolute item-id list of a folder, freed at the end of the scope.
 class FolderIdList {

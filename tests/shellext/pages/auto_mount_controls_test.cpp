@@ -55,15 +55,15 @@ class AutoMountControls : public MainProgramInstalled {
     container = scratch.File(L"box.qoc", std::string(512, '\0'));
   }
 
-  // A sheet with the container page of the test's dialog.
-  HWND Open(ContainerPageData& block) {
+  // A sheet with one page of the test's dialog, served by `procedure`.
+  HWND Open(ContainerPageData& block, DLGPROC procedure = ContainerPageDlgProc) {
     StrCopyW(block.program, mainProgram->Path().c_str(), MAX_PATH, Terminator::kForce);
     StrCopyW(block.container, container.c_str(), MAX_PATH, Terminator::kForce);
     PROPSHEETPAGEW page{};
     page.dwSize = sizeof page;
     page.hInstance = GetModuleHandleW(nullptr);
     page.pszTemplate = MAKEINTRESOURCEW(IDD_AUTO_MOUNT_TEST_PAGE);
-    page.pfnDlgProc = ContainerPageDlgProc;
+    page.pfnDlgProc = procedure;
     page.lParam = reinterpret_cast<LPARAM>(&block);
     PROPSHEETHEADERW header{};
     header.dwSize = sizeof header;
@@ -78,6 +78,13 @@ class AutoMountControls : public MainProgramInstalled {
     if (sheet) DestroyWindow(sheet);
   }
 
+  // Clears the page's check box as a click does.
+  static void ClearAutoMountBox(HWND page) {
+    const HWND box = GetDlgItem(page, IDC_AUTO_MOUNT);
+    SendMessageW(box, BM_SETCHECK, BST_UNCHECKED, 0);
+    SendMessageW(page, WM_COMMAND, MAKEWPARAM(IDC_AUTO_MOUNT, BN_CLICKED),
+                 reinterpret_cast<LPARAM>(box));
+  }
   std::vector<std::wstring> LastArguments(size_t runs) const {
     return mainProgram->WaitForRuns(runs).back().arguments;
   }
@@ -101,13 +108,30 @@ TEST_F(AutoMountControls, ShowTheMainProgramsAnswerAndApplyWhatTheUserSets) {
   SendMessageW(sheet, PSM_APPLY, 0, 0);
   EXPECT_THAT(LastArguments(2), ElementsAre(L"SetAutoMount", container, L"K:", L"ON"));
 
-  SendMessageW(box, BM_SETCHECK, BST_UNCHECKED, 0);
-  SendMessageW(page, WM_COMMAND, MAKEWPARAM(IDC_AUTO_MOUNT, BN_CLICKED),
-               reinterpret_cast<LPARAM>(box));
+  ClearAutoMountBox(page);
   EXPECT_FALSE(IsWindowEnabled(list));
   EXPECT_TRUE(IsWindowEnabled(GetDlgItem(sheet, 0x3021)));
   SendMessageW(sheet, PSM_APPLY, 0, 0);
   EXPECT_THAT(LastArguments(3), ElementsAre(L"SetAutoMount", container, L"K:", L"OFF"));
+}
+
+// The mounted-drive page applies the setting for its own drive, whichever the list shows.
+TEST_F(AutoMountControls, OnTheDrivePageTellTheSheetOfAChangeAndApplyForThePagesDrive) {
+  mainProgram->SetReply(ParamRecordBytes({"1", ParamText(L"K:\\")}));
+  ContainerPageData block{};
+  StrCopyW(block.drive, L"M:\\", MAX_PATH, Terminator::kForce);
+  const HWND page = Open(block, DrivePageDlgProc);
+  EXPECT_EQ(IsDlgButtonChecked(page, IDC_AUTO_MOUNT), BST_CHECKED);
+  EXPECT_EQ(TextOf(GetDlgItem(page, IDC_DRIVE_LIST)), L"K:");
+  const HWND apply = GetDlgItem(sheet, 0x3021);
+  EXPECT_FALSE(IsWindowEnabled(apply));
+  SendMessageW(sheet, PSM_APPLY, 0, 0);
+  EXPECT_THAT(LastArguments(2), ElementsAre(L"SetAutoMount", container, L"M:\\", L"ON"));
+
+  ClearAutoMountBox(page);
+  EXPECT_TRUE(IsWindowEnabled(apply));
+  SendMessageW(sheet, PSM_APPLY, 0, 0);
+  EXPECT_THAT(LastArguments(3), ElementsAre(L"SetAutoMount", container, L"M:\\", L"OFF"));
 }
 
 TEST_F(AutoMountControls, OfferTheAnsweredDriveEvenWhenItIsInUse) {

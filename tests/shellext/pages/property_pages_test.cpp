@@ -244,6 +244,33 @@ TEST_F(PropertyPages, AskTheMainProgramForTheAutoMountSettingAndLeaveNoFile) {
   EXPECT_THAT(TempFiles(), IsEmpty());
 }
 
+TEST_F(PropertyPages, TheMountedDrivePageTellsTheSheetOfAChangeAndHasNothingToApply) {
+  Install();
+  const std::wstring container = scratch.File(L"box.qoc", Described(L"Mounted").Bytes());
+  const std::wstring mountFolder = scratch.Folder(L"mounted");
+  StandInBus bus(Module().Handle());
+  bus.SetMounts({{mountFolder + L'\\', container}});
+  mainProgram->SetReply(ParamRecordBytes({"1", Utf16Bytes(L"K:\\")}));
+  PageSheet sheet(Extension({mountFolder}).Get());
+  ASSERT_EQ(sheet.Added(), 1u);
+  const HWND page = sheet.Page();
+  ASSERT_EQ(GetDlgItem(page, IDC_CHANGE), nullptr);
+  EXPECT_EQ(sheet.Text(IDC_DESCRIPTION), L"Mounted");
+  int starts = 0;
+  const auto count = PATCH_IMPORT(Module().Handle(), CreateProcessW, [&](auto... arguments) {
+    ++starts;
+    return REAL(CreateProcessW)(arguments...);
+  });
+  // Neither an Apply with nothing changed, nor one after a change, has a setting to send.
+  EXPECT_FALSE(sheet.CanApply());
+  sheet.Apply();
+  SendMessageW(page, WM_COMMAND, MAKEWPARAM(IDC_DESCRIPTION, BN_CLICKED), 0);
+  EXPECT_TRUE(sheet.CanApply());
+  sheet.Apply();
+  EXPECT_EQ(starts, 0);
+  EXPECT_EQ(mainProgram->Runs().size(), 1u);
+}
+
 TEST_F(PropertyPages, SayWhenTheContainerGivesNoHeaderAndAskNothingMore) {
   Install();
   for (const auto& [name, bytes, caption] :

@@ -20,6 +20,11 @@ constexpr wchar_t kUntouched[] = L"untouched";
 
 class ProductDiscovery : public testing::Test {
  protected:
+  static std::wstring MainProgramOf(const cProductLink& link) {
+    wchar_t path[MAX_PATH] = L"untouched";
+    link.CopyMainProgramPath(path);
+    return path;
+  }
   std::wstring Exe(const std::wstring& path) const {
     PutFile(path, "MZ");
     return path;
@@ -162,15 +167,39 @@ TEST_F(ProductDiscovery, SearchesAgainUntilItFindsAClassAndThenKeepsIt) {
   const UninstallEntry entry(L"Orvelline", folder);
   cProductLink link{};
   EXPECT_EQ(link.GetVersionClass(), 0u);
-  EXPECT_STREQ(link.MainProgramPath(), L"");
+  EXPECT_EQ(MainProgramOf(link), L"");
 
   const std::wstring exe = Exe(folder + L"\\Orvelline.exe");
   EXPECT_EQ(link.GetVersionClass(), 8u);
-  EXPECT_EQ(link.MainProgramPath(), exe);
+  EXPECT_EQ(MainProgramOf(link), exe);
   RemoveTree(exe);
   product.Remove();
   EXPECT_EQ(link.GetVersionClass(), 8u);
-  EXPECT_EQ(link.MainProgramPath(), exe);
+  EXPECT_EQ(MainProgramOf(link), exe);
+}
+
+TEST_F(ProductDiscovery, KeepsThePathOfTheSearchThatFoundTheClass) {
+  const std::wstring first = Exe(scratch.Path(L"A\\Orvelline.exe"));
+  const std::wstring second = Exe(scratch.Path(L"B\\Orvelline.exe"));
+  cProductLink link{};
+  {
+    // Found, but of no known generation: the next search may find another.
+    const UninstallEntry entry(L"Orvelline", scratch.Path(L"A"));
+    EXPECT_EQ(link.GetVersionClass(), 0u);
+    EXPECT_EQ(MainProgramOf(link), first);
+  }
+  const ScratchKey product(HKEY_LOCAL_MACHINE, kProductKey, KEY_WOW64_32KEY);
+  product.Create(L"7.0");
+  {
+    const UninstallEntry entry(L"Orvelline", scratch.Path(L"B"));
+    wchar_t path[MAX_PATH] = L"untouched";
+    EXPECT_EQ(link.GetVersionClass(path), 7u);
+    EXPECT_EQ(path, second);
+    EXPECT_EQ(MainProgramOf(link), second);
+  }
+  const UninstallEntry entry(L"Orvelline", scratch.Path(L"A"));
+  EXPECT_EQ(link.GetVersionClass(), 7u);
+  EXPECT_EQ(MainProgramOf(link), second);
 }
 
 TEST_F(ProductDiscovery, NoThreadSeesTheMainProgramsPathHalfWritten) {
@@ -191,7 +220,7 @@ TEST_F(ProductDiscovery, NoThreadSeesTheMainProgramsPathHalfWritten) {
         while (!go) std::this_thread::yield();
         for (int n = 0; n < 200; ++n) {
           if (searcher && n < 3 && link.GetVersionClass() != 7) ++wrong;
-          const std::wstring seen = link.MainProgramPath();
+          const std::wstring seen = MainProgramOf(link);
           if (!seen.empty() && seen != exe) ++wrong;
         }
       });
@@ -199,7 +228,7 @@ TEST_F(ProductDiscovery, NoThreadSeesTheMainProgramsPathHalfWritten) {
     go = true;
     for (std::thread& thread : threads) thread.join();
     EXPECT_EQ(wrong, 0);
-    EXPECT_EQ(link.MainProgramPath(), exe);
+    EXPECT_EQ(MainProgramOf(link), exe);
   }
 }
 

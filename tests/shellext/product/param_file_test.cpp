@@ -2,12 +2,15 @@
 
 #include <windows.h>
 
+#include <set>
 #include <string>
 #include <vector>
 
 #include <gmock/gmock.h>
 
+#include "core/memory/owned.h"
 #include "core/text/bounded_text.h"
+#include "services/files/long_path.h"
 #include "shellext/product/product_link.h"
 #include "tests/shellext/exchange_files.h"
 #include "tests/shellext/installed_family.h"
@@ -215,12 +218,71 @@ TEST_F(ParamFile, OverwritesTheAnswerWithAlignedUnbufferedBlocksBeforeItGoes) {
   EXPECT_THAT(scheduled, ElementsAre(path));
 }
 
-TEST_F(ParamFile, LeavesAFileThatCannotBeReadForTheEndToDelete) {
+TEST_F(ParamFile, WipesTheFileThatItReadEvenWhenItsNameIsTakenOnceItIsClosed) {
+  const std::string answer = ParamRecordBytes({"1", ParamText(L"K:")});
+  const std::wstring path = scratch.File(L"answer.bin", answer);
+  const std::wstring moved = scratch.Path(L"moved.bin");
+  std::set<HANDLE> answers;
+  bool away = false;
+  const auto open =
+      PATCH_IMPORT(ThisProgram(), CreateFileW, [&](const wchar_t* name, auto... rest) {
+        const HANDLE file = REAL(CreateFileW)(name, rest...);
+        if (file != INVALID_HANDLE_VALUE && name == path) answers.insert(file);
+        return file;
+      });
+  // As soon as the module lets go of the answer, another program moves it elsewhere.
+  const auto close = PATCH_IMPORT(ThisProgram(), CloseHandle, [&](HANDLE handle) {
+    const BOOL closed = REAL(CloseHandle)(handle);
+    if (answers.erase(handle) && !away) away = MoveFileW(path.c_str(), moved.c_str());
+    return closed;
+  });
   cParamFile params;
-  params.AppendText(L"kept");
-  StrCopyW(params.path, scratch.Path(L"missing.bin").c_str(), MAX_PATH, Terminator::kForce);
-  EXPECT_FALSE(params.ReadAndWipe());
-  EXPECT_EQ(params.count, 0u);
+  StrCopyW(params.path, path.c_str(), MAX_PATH, Terminator::kForce);
+  params.isTemp = true;
+  ASSERT_TRUE(params.ReadAndWipe());
+  EXPECT_EQ(params.count, 2u);
+  ASSERT_TRUE(away);
+  const std::string left = FileBytes(moved);
+  EXPECT_GE(left.size(), answer.size());
+  EXPECT_TRUE(AllZero(left.data(), left.size()));
+}
+
+TEST_F(ParamFile, LeavesTheAnswersNameAloneOnceItIsDeleted) {
+  // Another exchange may make the free name its own at once.
+  for (const bool temporary : {true, false}) {
+    const std::wstring path = scratch.File(L"answer.bin", ParamRecordBytes({"1", "K:"}));
+    {
+      cParamFile params;
+      StrCopyW(params.path, path.c_str(), MAX_PATH, Terminator::kForce);
+      params.isTemp = temporary;
+      ASSERT_TRUE(params.ReadAndWipe());
+      EXPECT_EQ(params.count, 2u);
+      EXPECT_FALSE(IsOnDisk(path));
+      PutFile(path, "another exchange's");
+    }
+    EXPECT_EQ(FileBytes(path), "another exchange's") << temporary;
+  }
+}
+
+TEST_F(ParamFile, LeavesAFileThatCannotBeReadForTheEndToDelete) {
+  const std::string answer = ParamRecordBytes({"1", ParamText(L"K:")});
+  const std::wstring path = scratch.File(L"answer.bin", answer);
+  {
+    cParamFile params;
+    params.AppendText(L"kept");
+    StrCopyW(params.path, path.c_str(), MAX_PATH, Terminator::kForce);
+    params.isTemp = true;
+    {
+      // The main program still has the answer open for writing.
+      const HandleHolder writer(CreateFileW(path.c_str(), GENERIC_WRITE, kShareAll, nullptr,
+                                            OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+      ASSERT_TRUE(writer);
+      EXPECT_FALSE(params.ReadAndWipe());
+      EXPECT_EQ(params.count, 0u);
+    }
+    EXPECT_EQ(FileBytes(path), answer);
+  }
+  EXPECT_FALSE(IsOnDisk(path));
 }
 
 }  // namespace

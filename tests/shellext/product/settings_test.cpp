@@ -7,6 +7,7 @@
 #include <gmock/gmock.h>
 
 #include "shellext/product/discovery.h"
+#include "tests/support/import_patch.h"
 #include "tests/support/scratch.h"
 
 namespace orvelline {
@@ -92,6 +93,28 @@ TEST_F(RegisteredNames, EndTheLookUpAtASubkeyWithoutAnIdentifier) {
   product.SetText(L"Algorithms\\broken", L"DisplayName", L"Nameless");
   Register(L"Algorithms", L"AlgorithmID", L"good", 1, L"Serpentine");
   EXPECT_EQ(Named(GetAlgorithmName, 1), L"(none) untouched");
+}
+
+TEST_F(RegisteredNames, SkipOnlyANameTooLongForAnEntryAndStopAtATableThatIsGone) {
+  // Subkeys are enumerated in the order of their names.
+  Register(L"Algorithms", L"AlgorithmID", std::wstring(200, L'a'), 2, L"Too long");
+  Register(L"Algorithms", L"AlgorithmID", L"b", 2, L"Block-256");
+  EXPECT_EQ(Named(GetAlgorithmName, 2), L"Block-256");
+
+  // The table is deleted while the look-up holds it open; from then on every index answers
+  // ERROR_KEY_DELETED. Past a hundred indexes the walk is ended here, so that a look-up which
+  // skipped them would stop and be seen.
+  Register(L"KeyGenerators", L"KeyGenID", L"kg", 5, L"Kestle");
+  int indexes = 0;
+  LSTATUS answered = ERROR_SUCCESS;
+  const auto walk = PATCH_IMPORT(ThisProgram(), RegEnumKeyExW, [&](auto key, auto... rest) {
+    if (indexes++ == 0) product.Remove();
+    if (indexes > 100) return static_cast<LSTATUS>(ERROR_NO_MORE_ITEMS);
+    return answered = REAL(RegEnumKeyExW)(key, rest...);
+  });
+  EXPECT_EQ(Named(GetKeyGeneratorName, 4), L"(none) untouched");
+  EXPECT_EQ(answered, ERROR_KEY_DELETED);
+  EXPECT_EQ(indexes, 1);
 }
 
 TEST_F(RegisteredNames, GiveKeyGeneratorFourABuiltInNameOnlyWhereTheTableExists) {

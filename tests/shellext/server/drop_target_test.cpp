@@ -18,6 +18,12 @@ using testing::ElementsAre;
 using testing::IsEmpty;
 using testing::StartsWith;
 
+// The references held on `object`: a medium lent by the test's data objects holds one.
+ULONG References(IUnknown* object) {
+  object->AddRef();
+  return object->Release();
+}
+
 class DropTarget : public InstalledFamily {
  protected:
   // Drops the files onto `target` as the shell does, offering `effect`.
@@ -53,7 +59,9 @@ TEST_F(DropTarget, AddsFilesToAContainerThroughTheMainProgramAndElseToTheArchive
   EXPECT_THAT(ListLines(added.lists.at(0)), ElementsAre(b));
 }
 
-TEST_F(DropTarget, OffersOnlyACopySoThatTheSourceKeepsItsFiles) {
+// A host drops nothing onto a target that answers no effect while the files are dragged, so a
+// source that allows no copy is answered with an effect that it does allow.
+TEST_F(DropTarget, OffersACopyWhereTheSourceAllowsOneAndElseWhatItAllows) {
   Install();
   const auto object = Module().Create<IDropTarget>();
   const auto files = FileDropObject({scratch.File(L"a.txt")});
@@ -63,7 +71,9 @@ TEST_F(DropTarget, OffersOnlyACopySoThatTheSourceKeepsItsFiles) {
   };
   for (const Case& c :
        {Case{DROPEFFECT_COPY | DROPEFFECT_MOVE | DROPEFFECT_LINK, DROPEFFECT_COPY},
-        Case{DROPEFFECT_MOVE, DROPEFFECT_NONE}, Case{DROPEFFECT_NONE, DROPEFFECT_NONE}}) {
+        Case{DROPEFFECT_MOVE, DROPEFFECT_MOVE}, Case{DROPEFFECT_LINK, DROPEFFECT_LINK},
+        Case{DROPEFFECT_MOVE | DROPEFFECT_LINK, DROPEFFECT_MOVE},
+        Case{DROPEFFECT_NONE, DROPEFFECT_NONE}}) {
     DWORD effect = c.offered;
     EXPECT_EQ(object->DragEnter(files.Get(), MK_LBUTTON, POINTL{}, &effect), S_OK);
     EXPECT_EQ(effect, c.answered) << c.offered;
@@ -95,6 +105,43 @@ TEST_F(DropTarget, StartsNothingAndAnswersNoEffectWhenItCannotAdd) {
   EXPECT_THAT(boxes.Texts(), ElementsAre(StartsWith(L"Error 206 in starting process"),
                                          StartsWith(L"Error 123 in starting process")));
   EXPECT_THAT(archiver->Runs(), IsEmpty());
+}
+
+TEST_F(DropTarget, AddsTheFilesOfASourceThatAllowsNoCopyAndLetsItKeepThem) {
+  Install();
+  const std::wstring archive = scratch.File(L"box.plq");
+  const std::wstring a = scratch.File(L"a.txt");
+  size_t runs = 0;
+  for (const DWORD offered :
+       {DWORD{DROPEFFECT_MOVE}, DWORD{DROPEFFECT_LINK}, DWORD{DROPEFFECT_MOVE | DROPEFFECT_LINK}}) {
+    DWORD effect = offered;
+    EXPECT_EQ(DropOnto(archive, FileDropObject({a}).Get(), &effect), S_OK);
+    EXPECT_EQ(effect, static_cast<DWORD>(DROPEFFECT_NONE)) << offered;
+    const ProgramRun added = archiver->WaitForRuns(++runs).back();
+    EXPECT_THAT(added.arguments, ElementsAre(L"Add", archive, StartsWith(L"@*"))) << offered;
+    EXPECT_THAT(ListLines(added.lists.at(0)), ElementsAre(a)) << offered;
+  }
+}
+
+TEST_F(DropTarget, ReleasesTheListWhateverSuccessTheSourceAnswers) {
+  Install();
+  const std::wstring archive = scratch.File(L"box.plq");
+  const std::wstring a = scratch.File(L"a.txt");
+  int starts = 0;
+  const auto count = PATCH_IMPORT(Module().Handle(), CreateProcessW, [&](auto... arguments) {
+    ++starts;
+    return REAL(CreateProcessW)(arguments...);
+  });
+  for (const HRESULT answer : {S_OK, S_FALSE, DATA_S_SAMEFORMATETC}) {
+    const auto source = BlockDropObject(MakeDropBlock({a}), BlockOwner::kObject, answer);
+    const ULONG held = References(source.Get());
+    DWORD effect = DROPEFFECT_COPY;
+    EXPECT_EQ(DropOnto(archive, source.Get(), &effect), answer);
+    EXPECT_EQ(effect, static_cast<DWORD>(answer == S_OK ? DROPEFFECT_COPY : DROPEFFECT_NONE));
+    EXPECT_EQ(References(source.Get()), held) << answer;
+  }
+  // Only the plain answer is carried out.
+  EXPECT_EQ(starts, 1);
 }
 
 // Neither program is asked to add nothing: a list without names, or one that never ends inside
