@@ -3,6 +3,8 @@
 
 #include <shellapi.h>
 
+#include <algorithm>
+#include <optional>
 #include <string>
 
 #include "core/text/bounded_text.h"
@@ -117,6 +119,51 @@ bool IsOnNtfs(const wchar_t* path) {
   return found && GetPathRootWCS(root, found) && IsFileSystem(root.Text(), L"NTFS");
 }
 
+// What one right-click changes in the host's menu: the block of items and separators that it
+// inserts from one position on, and the host's Delete item that it may grey. Unless kept, all of
+// it is undone: a failed call counts no ids, so the host may give them to the next handler, whose
+// commands the items left behind would then start.
+class MenuChanges {
+ public:
+  MenuChanges(HMENU menu, UINT position) : menu(menu), before(GetMenuItemCount(menu)) {
+    // A position beyond the end appends.
+    start = before < 0 ? 0 : std::min(position, static_cast<UINT>(before));
+  }
+  MenuChanges(const MenuChanges&) = delete;
+  MenuChanges& operator=(const MenuChanges&) = delete;
+  ~MenuChanges() {
+    if (kept || before < 0) return;
+    for (int count = GetMenuItemCount(menu); count > before; --count) {
+      // Takes a submenu with it.
+      if (!DeleteMenu(menu, start, MF_BYPOSITION)) break;
+    }
+    if (greyed) {
+      MENUITEMINFOW item{};
+      item.cbSize = sizeof item;
+      item.fMask = MIIM_STATE;
+      item.fState = greyed->state;
+      SetMenuItemInfoW(menu, greyed->position, TRUE, &item);
+    }
+  }
+
+  void GreyHostDelete() {
+    HostItemState state{};
+    if (!DisableExplorerDelete(menu, &state)) return;
+    // Kept as the host's position, which the block inserted so far may have moved on.
+    const int inserted = GetMenuItemCount(menu) - before;
+    if (inserted > 0 && state.position >= start) state.position -= inserted;
+    greyed = state;
+  }
+  void Keep() { kept = true; }
+
+ private:
+  HMENU menu;
+  int before;
+  UINT start;
+  std::optional<HostItemState> greyed;
+  bool kept = false;
+};
+
 // Where the next item goes, and which command ids are still granted.
 struct MenuCursor {
   HMENU menu;
@@ -210,7 +257,7 @@ namespace {
 
 // The items for what the selection is: a right-drag, a mounted drive, ordinary items, or a drive
 // or volume root.
-void AddItems(CShellExt& object, MenuCursor& cursor, bool wiping) {
+void AddItems(CShellExt& object, MenuCursor& cursor, MenuChanges& changes, bool wiping) {
   if (object.m_dragDrop) {
     if (wiping) {
       InsertItem(object, cursor, kWipeMove, object.m_bmpWipe.Get(), object.m_bmpWipeCheck.Get());
@@ -223,7 +270,7 @@ void AddItems(CShellExt& object, MenuCursor& cursor, bool wiping) {
     }
   } else if (object.m_plainItem) {
     if (wiping) {
-      if (object.m_greyHostDelete) DisableExplorerDelete(cursor.menu);
+      if (object.m_greyHostDelete) changes.GreyHostDelete();
       InsertItem(object, cursor, kWipeDelete, object.m_bmpWipe.Get(), object.m_bmpWipeCheck.Get());
     }
     if (object.m_archiverFound) {
@@ -243,7 +290,7 @@ void AddItems(CShellExt& object, MenuCursor& cursor, bool wiping) {
 
 HRESULT CShellExt::QueryContextMenu(HMENU menu, UINT position, UINT idCmdFirst, UINT idCmdLast,
                                     UINT flags) noexcept {
-  return Guarded([&]() -> HRESULT {
+  const HRESULT result = Guarded([&]() -> HRESULT {
     ClearCommandSlots();
     m_idCmdFirst = idCmdFirst;
     if (!AnalyzeSelection()) return MAKE_HRESULT(SEVERITY_SUCCESS, FACILITY_NULL, 0);
@@ -253,17 +300,22 @@ HRESULT CShellExt::QueryContextMenu(HMENU menu, UINT position, UINT idCmdFirst, 
     const bool wiping = m_wiperExists && !IsWiperMenuHidden();
     if (!wanted) return MAKE_HRESULT(SEVERITY_SUCCESS, FACILITY_NULL, 0);
 
+    MenuChanges changes(menu, position);
     MenuCursor cursor{menu, position, idCmdFirst, idCmdLast};
     if (!m_dragDrop && (wiping || m_mountedDrive || m_archiverFound)) {
       InsertMenuA(menu, cursor.position++, MF_BYPOSITION | MF_SEPARATOR, 0, nullptr);
     }
-    AddItems(*this, cursor, wiping);
+    AddItems(*this, cursor, changes, wiping);
     const UINT used = cursor.nextId - idCmdFirst;
     if (!m_dragDrop && used > 0) {
       InsertMenuA(menu, cursor.position, MF_BYPOSITION | MF_SEPARATOR, 0, nullptr);
     }
+    changes.Keep();
     return MAKE_HRESULT(SEVERITY_SUCCESS, FACILITY_NULL, used);
   });
+  // The host gives the ids of a failed call to others: none of them may still run a command here.
+  if (FAILED(result)) ClearCommandSlots();
+  return result;
 }
 
 void CShellExt::AddArchiverMenu(HMENU menu, UINT& position, UINT& nextId, UINT lastId) {
