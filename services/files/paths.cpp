@@ -155,6 +155,11 @@ const wchar_t* ExpandEnvStrings(cWCS& out, const wchar_t* text, bool* expanded) 
   return out.Text();
 }
 
+bool IsFullPath(std::wstring_view path) {
+  const bool onDrive = path.size() >= 3 && path[1] == L':' && path[2] == L'\\';
+  return onDrive || path.starts_with(L"\\\\");
+}
+
 int GetCurrentDirWCS(cWCS& out) {
   const DWORD needed = GetCurrentDirectoryW(0, nullptr);
   if (needed == 0 || !out.SetLength(static_cast<int>(needed) + 1)) return 0;
