@@ -188,6 +188,35 @@ TEST_F(ContextMenu, OffersAMoveWithWipingOnlyOntoARealFolder) {
   EXPECT_EQ(hidden.Used(), 0u);
 }
 
+TEST_F(ContextMenu, OffersNoMoveWithWipingOfAnItemOntoItselfOrAFolderIntoItself) {
+  Install();
+  const std::wstring docs = scratch.Folder(L"docs");
+  const std::wstring inner = scratch.Folder(L"docs\\inner");
+  const std::wstring file = scratch.File(L"docs\\a.txt");
+  const std::wstring other = scratch.Folder(L"other");
+  const std::wstring beside = scratch.Folder(L"docs2");
+  struct Case {
+    std::vector<std::wstring> names;
+    std::wstring target;
+    bool offered;
+  };
+  for (const Case& c : {
+           Case{{file, other}, beside, true},
+           // The target holds an item, is one, or lies inside a selected folder; the item that
+           // does so need not be the first, nor written in the target's case.
+           Case{{other, scratch.Path(L"DOCS\\A.TXT")}, docs, false},
+           Case{{file, other}, other, false},
+           Case{{other, scratch.Path(L"Docs")}, inner, false},
+           Case{{file, L"C:\\"}, other, false},
+           // A folder whose name merely begins with a selected folder's is another folder.
+           Case{{docs}, beside, true},
+       }) {
+    const BuiltMenu built = Menu(FileDropObject(c.names).Get(), c.target.c_str());
+    EXPECT_EQ(built.Used(), c.offered ? 1u : 0u) << ToUtf8(c.target);
+    EXPECT_EQ(built.Texts().size(), c.offered ? 1u : 0u) << ToUtf8(c.target);
+  }
+}
+
 TEST_F(ContextMenu, ShapesTheArchiveItemsByTheArchiveProgramsFlags) {
   Install({.wiper = {}});
   const std::wstring file = scratch.File(L"R&D notes.doc");
