@@ -155,6 +155,11 @@ const wchar_t* ExpandEnvStrings(cWCS& out, const wchar_t* text, bool* expanded) 
   return out.Text();
 }
 
+bool IsFullPath(std::wstring_view path) {
+  const bool onDrive = path.size() >= 3 && path[1] == L':' && path[2] == L'\\';
+  return onDrive || path.starts_with(L"\\\\");
+}
+
 int GetCurrentDirWCS(cWCS& out) {
   return AskTwice(
       out, [](wchar_t* buffer, DWORD size) { return GetCurrentDirectoryW(size, buffer); }, 1);

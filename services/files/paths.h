@@ -5,6 +5,7 @@
 #include <windows.h>
 
 #include <climits>
+#include <string_view>
 
 #include "core/text/wide_string.h"
 
@@ -28,6 +29,10 @@ int SplitPath(const wchar_t* path, cWCS* folder, cWCS* name);
 // folder buffer must hold the path; the name buffer holds MAX_PATH bytes, and a name that does
 // not fit leaves it empty.
 int SplitPathA(const char* path, char* folder, char* name);
+
+// Whether the path names the same item whatever the current folder and drive: a drive letter, a
+// colon and a backslash, or two backslashes (a share, or a device or long path).
+bool IsFullPath(std::wstring_view path);
 
 // Joins the parts that are given into MAX_PATH characters, cutting what does not fit. A
 // backslash follows the drive and the folder, and a '.' comes before an extension without one.

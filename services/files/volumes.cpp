@@ -241,6 +241,36 @@ bool GetVolumeNameForPath(wchar_t* output, DWORD size, const wchar_t* path, DWOR
   return true;
 }
 
+bool IsVolumeRootPath(const wchar_t* path) {
+  // "C:\dir\.." is the root too.
+  wchar_t full[MAX_PATH];
+  const DWORD length = GetFullPathNameW(path, MAX_PATH, full, nullptr);
+  if (length > 0 && length < MAX_PATH) path = full;
+  std::wstring_view rest(path);
+  while (rest.size() > 1 && rest.back() == L'\\') rest.remove_suffix(1);
+  // "\\server\share" has one backslash past the server's name; so has its long form.
+  bool share = false;
+  if (rest.starts_with(LR"(\\?\UNC\)")) {
+    rest.remove_prefix(8);
+    share = true;
+  } else if (rest.starts_with(LR"(\\?\)") || rest.starts_with(LR"(\\.\)")) {
+    rest.remove_prefix(4);
+  } else if (rest.starts_with(LR"(\\)")) {
+    rest.remove_prefix(2);
+    share = true;
+  }
+  if (share) {
+    const size_t separator = rest.find(L'\\');
+    return separator != std::wstring_view::npos && separator > 0 &&
+           rest.find(L'\\', separator + 1) == std::wstring_view::npos;
+  }
+  if (rest.size() == 2 && rest[1] == L':') return true;
+  // A volume's own name, "\\?\Volume{GUID}", is its root.
+  if (path[0] == L'\\' && rest.starts_with(L"Volume{") && rest.ends_with(L'}')) return true;
+  wchar_t volume[MAX_PATH];
+  return GetVolumeNameForPath(volume, MAX_PATH, path);
+}
+
 BOOL CallGetVolumeNameForVolumeMountPoint(const wchar_t* mountPoint, wchar_t* output, DWORD size) {
   return Kernel<"GetVolumeNameForVolumeMountPointW",
                 decltype(::GetVolumeNameForVolumeMountPointW)>::Call(mountPoint, output, size);

@@ -44,6 +44,10 @@ inline constexpr DWORD kErrorNoRoomForBackslash = static_cast<DWORD>(-3);
 // failed. `error` (may be null) is set only on failure of the Windows call or of the checks.
 bool GetVolumeNameForPath(wchar_t* output, DWORD size, const wchar_t* path, DWORD* error = nullptr);
 
+// Whether the path is the root of a drive, a share or a volume, or a mount point: a folder that
+// stands for a whole volume rather than for files on it. Also in the long-path forms.
+bool IsVolumeRootPath(const wchar_t* path);
+
 // The mount point needs its trailing backslash.
 BOOL CallGetVolumeNameForVolumeMountPoint(const wchar_t* mountPoint, wchar_t* output, DWORD size);
 BOOL CallGetVolumePathName(const wchar_t* path, wchar_t* output, DWORD size);

@@ -1,9 +1,12 @@
 // The extension object's command role: the launcher of the chosen item.
 #include <mutex>
+#include <string>
+#include <string_view>
 
 #include "core/text/bounded_text.h"
 #include "core/text/wide_string.h"
 #include "services/files/long_path.h"
+#include "services/files/volumes.h"
 #include "services/process/process_starter.h"
 #include "services/system/version_resource.h"
 #include "shellext/launch/command_line.h"
@@ -55,6 +58,17 @@ bool AddSelection(cCommandLine& line, cFileList& list, bool alwaysList,
   return false;
 }
 
+// Whether the selection holds the root of a drive, a share or a volume, or a mount point: a delete
+// or a move of one would take every file of the volume.
+bool HoldsAVolumeRoot(const cFileList& list) {
+  bool found = false;
+  list.ForEachFile([&](std::wstring_view name) {
+    found = IsVolumeRootPath(std::wstring(name).c_str());
+    return !found;
+  });
+  return found;
+}
+
 // The launcher of each menu item, in the order in which a chosen offset looks for its slot.
 struct Command {
   UINT CShellExt::* slot;
@@ -80,7 +94,7 @@ constexpr Command kCommands[] = {
     {&CShellExt::m_idAddToExe,
      [](CShellExt& o, HDROP d) {
        wchar_t target[MAX_PATH];
-       if (!ReplaceExtension(o.m_firstFile, L".exe", target, false)) {
+       if (!o.ExecutableArchivePath(target)) {
          ShowStartError(ERROR_FILENAME_EXCED_RANGE, o.m_firstFile);
          return kNotStarted;
        }
@@ -190,6 +204,12 @@ HRESULT CShellExt::RunWiperCommand(bool freeSpace, HDROP drop, const wchar_t* mo
   line.Arg(moveTarget ? kWipeMoveCommand : freeSpace ? kFreeSpaceCommand : kDeleteCommand);
   if (!line.IsComplete()) return StartLine(line);
   cFileList list(drop);
+  // Only the free-space command is meant for a whole volume; the menu offers the others by the
+  // first item alone.
+  if (!freeSpace && HoldsAVolumeRoot(list)) {
+    ShowStartError(ERROR_ACCESS_DENIED, line.Text());
+    return kNotStarted;
+  }
   if (!AddSelection(line, list, true, moveTarget)) return kNotStarted;
   return StartLine(line);
 }

@@ -11,6 +11,7 @@
 #include "core/memory/owned.h"
 #include "core/memory/wipe.h"
 #include "services/files/long_path.h"
+#include "services/files/paths.h"
 #include "services/files/temp_names.h"
 #include "services/files/volumes.h"
 
@@ -88,14 +89,9 @@ bool WriteLine(HANDLE file, const std::wstring& line) {
   return WriteAll(file, line.data(), static_cast<DWORD>(line.size() * sizeof(wchar_t)));
 }
 
-// The shell lists full paths only. A name without a drive or a share comes from a damaged list,
-// and would name a file in the current folder of whoever reads it.
-bool IsFullPath(std::wstring_view name) {
-  const bool onDrive = name.size() >= 3 && name[1] == L':' && name[2] == L'\\';
-  return onDrive || name.starts_with(L"\\\\");
-}
-
-// A name that may go into the list: a full path that fits and cannot break a line.
+// A name that may go into the list: a full path that fits and cannot break a line. The shell lists
+// full paths only; any other name comes from a damaged list, and would name a file in the current
+// folder of whoever reads it.
 bool IsListable(std::wstring_view name) {
   if (name.size() >= MAX_PATH) {
     SetLastError(ERROR_FILENAME_EXCED_RANGE);

@@ -21,12 +21,12 @@ bool ShowsItemBitmaps() {
 
 }  // namespace
 
-bool DisableExplorerDelete(HMENU menu) {
+bool DisableExplorerDelete(HMENU menu, HostItemState* greyed) {
   for (int position = 0; position < kHostItemsSearched; ++position) {
     char text[1024];
     MENUITEMINFOA item{};
     item.cbSize = sizeof item;
-    item.fMask = MIIM_STRING;
+    item.fMask = MIIM_STRING | MIIM_STATE;
     item.dwTypeData = text;
     item.cch = sizeof text;
     if (!GetMenuItemInfoA(menu, position, TRUE, &item)) return false;
@@ -36,7 +36,8 @@ bool DisableExplorerDelete(HMENU menu) {
       state.cbSize = sizeof state;
       state.fMask = MIIM_STATE;
       state.fState = MFS_DISABLED | MFS_GRAYED;
-      SetMenuItemInfoA(menu, position, TRUE, &state);
+      if (!SetMenuItemInfoA(menu, position, TRUE, &state)) return false;
+      if (greyed) *greyed = {static_cast<UINT>(position), item.fState};
       return true;
     }
   }

@@ -8,8 +8,15 @@
 
 namespace orvelline {
 
-// Greys the host menu's own "&Delete" or "Delete" item among its first 50. True when one was.
-bool DisableExplorerDelete(HMENU menu);
+// A host menu's item whose state was changed, and the state that it had before.
+struct HostItemState {
+  UINT position;
+  UINT state;
+};
+
+// Greys the host menu's own "&Delete" or "Delete" item among its first 50. True when one was;
+// `greyed` (may be null) then receives its position and former state.
+bool DisableExplorerDelete(HMENU menu, HostItemState* greyed = nullptr);
 
 // Attaches the item bitmap (Vista and later) or the check-mark bitmap as both check marks.
 void SetMenuItemBitmap(MENUITEMINFOW& item, HBITMAP itemBitmap, HBITMAP checkBitmap);

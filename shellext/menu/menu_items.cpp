@@ -3,6 +3,8 @@
 
 #include <shellapi.h>
 
+#include <algorithm>
+#include <optional>
 #include <string>
 
 #include "core/text/bounded_text.h"
@@ -117,6 +119,139 @@ bool IsOnNtfs(const wchar_t* path) {
   return found && GetPathRootWCS(root, found) && IsFileSystem(root.Text(), L"NTFS");
 }
 
+// A path as it is compared with another: its final form where it can be resolved, else as
+// written; without the long-path prefix and a trailing backslash.
+std::wstring ComparablePath(std::wstring_view path) {
+  const std::wstring written(path);
+  cWCS finalPath;
+  const wchar_t* found = GetFinalPathByName(finalPath, written.c_str());
+  std::wstring result = found ? found : written;
+  if (result.starts_with(LR"(\\?\UNC\)")) {
+    result.replace(0, 8, LR"(\\)");
+  } else if (result.starts_with(LR"(\\?\)")) {
+    result.erase(0, 4);
+  }
+  while (result.size() > 1 && result.back() == L'\\') result.pop_back();
+  return result;
+}
+
+bool SamePathText(std::wstring_view a, std::wstring_view b) {
+  return CompareStringOrdinal(a.data(), static_cast<int>(a.size()), b.data(),
+                              static_cast<int>(b.size()), TRUE) == CSTR_EQUAL;
+}
+
+// Whether `inner` is `outer` or lies inside it; both as ComparablePath gives them.
+bool IsWithin(std::wstring_view inner, std::wstring_view outer) {
+  return inner.size() >= outer.size() && SamePathText(inner.substr(0, outer.size()), outer) &&
+         (inner.size() == outer.size() || inner[outer.size()] == L'\\');
+}
+
+// Whether a move of the selection into the right-drag's target folder would move an item onto
+// itself or a folder into itself: the target is a selected item, lies inside one, or holds one.
+// A list that cannot be read counts as such a move.
+bool MovesOntoTheSelection(HDROP drop, const wchar_t* target) {
+  const std::wstring folder = ComparablePath(target);
+  bool onto = false;
+  const bool walked = cFileList(drop).ForEachFile([&](std::wstring_view name) {
+    const std::wstring item = ComparablePath(name);
+    const size_t separator = item.rfind(L'\\');
+    onto = IsWithin(folder, item) ||
+           (separator != std::wstring::npos &&
+            SamePathText(std::wstring_view(item).substr(0, separator), folder));
+    return !onto;
+  });
+  return onto || !walked;
+}
+
+// Whether `path`, whose last part is `fileName`, is one of the selected items. Only items of that
+// name are resolved. A list that cannot be read counts as holding it.
+bool IsSelected(HDROP drop, const wchar_t* path, std::wstring_view fileName) {
+  std::wstring wanted;
+  bool selected = false;
+  const bool walked = cFileList(drop).ForEachFile([&](std::wstring_view name) {
+    const size_t separator = name.rfind(L'\\');
+    const std::wstring_view last =
+        separator == std::wstring_view::npos ? name : name.substr(separator + 1);
+    if (!SamePathText(last, fileName)) return true;
+    if (wanted.empty()) wanted = ComparablePath(path);
+    selected = SamePathText(ComparablePath(name), wanted);
+    return !selected;
+  });
+  return selected || !walked;
+}
+
+// The names that the archive items show: the archive's, and the executable archive's (empty
+// when it would not fit), with the folder of the first item that both go into.
+struct ArchiveNames {
+  explicit ArchiveNames(const CShellExt& object) {
+    const bool single = ArchiverVersionsOf(object.m_archiverExe).single && object.m_fileCount == 1;
+    SplitPathAt(object.m_firstFile, folder, archive);
+    // A name without room for its new extension goes without one rather than cut.
+    ReplaceExtension(archive, kArchiveExtension, nullptr, single);
+    if (!ReplaceExtension(archive, kExecutableExtension, executable, false)) executable[0] = L'\0';
+  }
+
+  // The executable archive's whole path; false when there is no name or the path does not fit.
+  bool ExecutablePath(wchar_t* path) const {
+    if (!executable[0]) return false;
+    cWCS joined(folder);
+    joined.Append(L"\\");
+    joined.Append(executable);
+    if (joined.Length() >= MAX_PATH) return false;
+    StrCopyW(path, joined.Text(), MAX_PATH, Terminator::kForce);
+    return true;
+  }
+
+  wchar_t folder[MAX_PATH] = {};
+  wchar_t archive[MAX_PATH] = {};
+  wchar_t executable[MAX_PATH] = {};
+};
+
+// What one right-click changes in the host's menu: the block of items and separators that it
+// inserts from one position on, and the host's Delete item that it may grey. Unless kept, all of
+// it is undone: a failed call counts no ids, so the host may give them to the next handler, whose
+// commands the items left behind would then start.
+class MenuChanges {
+ public:
+  MenuChanges(HMENU menu, UINT position) : menu(menu), before(GetMenuItemCount(menu)) {
+    // A position beyond the end appends.
+    start = before < 0 ? 0 : std::min(position, static_cast<UINT>(before));
+  }
+  MenuChanges(const MenuChanges&) = delete;
+  MenuChanges& operator=(const MenuChanges&) = delete;
+  ~MenuChanges() {
+    if (kept || before < 0) return;
+    for (int count = GetMenuItemCount(menu); count > before; --count) {
+      // Takes a submenu with it.
+      if (!DeleteMenu(menu, start, MF_BYPOSITION)) break;
+    }
+    if (greyed) {
+      MENUITEMINFOW item{};
+      item.cbSize = sizeof item;
+      item.fMask = MIIM_STATE;
+      item.fState = greyed->state;
+      SetMenuItemInfoW(menu, greyed->position, TRUE, &item);
+    }
+  }
+
+  void GreyHostDelete() {
+    HostItemState state{};
+    if (!DisableExplorerDelete(menu, &state)) return;
+    // Kept as the host's position, which the block inserted so far may have moved on.
+    const int inserted = GetMenuItemCount(menu) - before;
+    if (inserted > 0 && state.position >= start) state.position -= inserted;
+    greyed = state;
+  }
+  void Keep() { kept = true; }
+
+ private:
+  HMENU menu;
+  int before;
+  UINT start;
+  std::optional<HostItemState> greyed;
+  bool kept = false;
+};
+
 // Where the next item goes, and which command ids are still granted.
 struct MenuCursor {
   HMENU menu;
@@ -210,9 +345,10 @@ namespace {
 
 // The items for what the selection is: a right-drag, a mounted drive, ordinary items, or a drive
 // or volume root.
-void AddItems(CShellExt& object, MenuCursor& cursor, bool wiping) {
+void AddItems(CShellExt& object, HDROP drop, MenuCursor& cursor, MenuChanges& changes,
+              bool wiping) {
   if (object.m_dragDrop) {
-    if (wiping) {
+    if (wiping && !MovesOntoTheSelection(drop, object.m_dropFolder)) {
       InsertItem(object, cursor, kWipeMove, object.m_bmpWipe.Get(), object.m_bmpWipeCheck.Get());
     }
   } else if (object.m_mountedDrive) {
@@ -223,7 +359,7 @@ void AddItems(CShellExt& object, MenuCursor& cursor, bool wiping) {
     }
   } else if (object.m_plainItem) {
     if (wiping) {
-      if (object.m_greyHostDelete) DisableExplorerDelete(cursor.menu);
+      if (object.m_greyHostDelete) changes.GreyHostDelete();
       InsertItem(object, cursor, kWipeDelete, object.m_bmpWipe.Get(), object.m_bmpWipeCheck.Get());
     }
     if (object.m_archiverFound) {
@@ -243,7 +379,7 @@ void AddItems(CShellExt& object, MenuCursor& cursor, bool wiping) {
 
 HRESULT CShellExt::QueryContextMenu(HMENU menu, UINT position, UINT idCmdFirst, UINT idCmdLast,
                                     UINT flags) noexcept {
-  return Guarded([&]() -> HRESULT {
+  const HRESULT result = Guarded([&]() -> HRESULT {
     ClearCommandSlots();
     m_idCmdFirst = idCmdFirst;
     if (!AnalyzeSelection()) return MAKE_HRESULT(SEVERITY_SUCCESS, FACILITY_NULL, 0);
@@ -253,17 +389,22 @@ HRESULT CShellExt::QueryContextMenu(HMENU menu, UINT position, UINT idCmdFirst, 
     const bool wiping = m_wiperExists && !IsWiperMenuHidden();
     if (!wanted) return MAKE_HRESULT(SEVERITY_SUCCESS, FACILITY_NULL, 0);
 
+    MenuChanges changes(menu, position);
     MenuCursor cursor{menu, position, idCmdFirst, idCmdLast};
     if (!m_dragDrop && (wiping || m_mountedDrive || m_archiverFound)) {
       InsertMenuA(menu, cursor.position++, MF_BYPOSITION | MF_SEPARATOR, 0, nullptr);
     }
-    AddItems(*this, cursor, wiping);
+    AddItems(*this, SelectionDrop(), cursor, changes, wiping);
     const UINT used = cursor.nextId - idCmdFirst;
     if (!m_dragDrop && used > 0) {
       InsertMenuA(menu, cursor.position, MF_BYPOSITION | MF_SEPARATOR, 0, nullptr);
     }
+    changes.Keep();
     return MAKE_HRESULT(SEVERITY_SUCCESS, FACILITY_NULL, used);
   });
+  // The host gives the ids of a failed call to others: none of them may still run a command here.
+  if (FAILED(result)) ClearCommandSlots();
+  return result;
 }
 
 void CShellExt::AddArchiverMenu(HMENU menu, UINT& position, UINT& nextId, UINT lastId) {
@@ -293,11 +434,7 @@ void CShellExt::AddArchiverItems(HMENU menu, UINT& position, UINT& nextId, UINT 
   }
   const ArchiverVersions& versions = ArchiverVersionsOf(m_archiverExe);
   const bool single = versions.single && m_fileCount == 1;
-  wchar_t folder[MAX_PATH];
-  wchar_t name[MAX_PATH];
-  SplitPathAt(m_firstFile, folder, name);
-  // A name without room for its new extension goes without one rather than cut.
-  ReplaceExtension(name, kArchiveExtension, nullptr, single);
+  const ArchiveNames names(*this);
 
   const DWORD flags = ArchiverMenuFlags(versions.flags);
   const bool submenu = (flags & kArchiverSubmenu) && CountBits(flags) > 1;
@@ -308,14 +445,16 @@ void CShellExt::AddArchiverItems(HMENU menu, UINT& position, UINT& nextId, UINT 
   const HBITMAP item = m_bmpArchive.Get();
   const HBITMAP check = m_bmpArchiveCheck.Get();
   if (flags & kArchiverAddItem) {
-    if (InsertItem(*this, cursor, kAddTo, item, check, name) && single) {
+    if (InsertItem(*this, cursor, kAddTo, item, check, names.archive) && single) {
       InsertItem(*this, cursor, kEncryptArchive, item, check);
     }
   }
-  if (flags & kArchiverExeItem) {
-    wchar_t executable[MAX_PATH];
-    if (ReplaceExtension(name, kExecutableExtension, executable, false)) {
-      InsertItem(*this, cursor, kAddToExe, item, check, executable);
+  // An archive that would take the place of a selected item is not offered; one whose path does
+  // not fit is, and its command says why it cannot start.
+  if ((flags & kArchiverExeItem) && names.executable[0]) {
+    wchar_t target[MAX_PATH];
+    if (!names.ExecutablePath(target) || !IsSelected(SelectionDrop(), target, names.executable)) {
+      InsertItem(*this, cursor, kAddToExe, item, check, names.executable);
     }
   }
   if (flags & kArchiverSendItem) InsertItem(*this, cursor, kSend, item, check);
@@ -328,6 +467,10 @@ void CShellExt::AddArchiverItems(HMENU menu, UINT& position, UINT& nextId, UINT 
     static_cast<void>(popup.Detach());
     ++position;
   }
+}
+
+bool CShellExt::ExecutableArchivePath(wchar_t* path) const {
+  return ArchiveNames(*this).ExecutablePath(path);
 }
 
 UINT CShellExt::GetHelpStringId(UINT offset) const {

@@ -36,11 +36,12 @@ uint32_t LeadingMajor(const wchar_t* text) {
 }
 
 // Builds a candidate from its parts, puts it in the output and tests it. One that does not fit is
-// neither put there nor tried.
+// neither put there nor tried, and neither is one that is no full path: it would be looked for,
+// and started, in whatever folder the host is in.
 bool TryCandidate(wchar_t* output, int capacity, std::initializer_list<const wchar_t*> parts) {
   cWCS candidate;
   for (const wchar_t* part : parts) candidate.Append(part);
-  if (candidate.Length() >= capacity) return false;
+  if (candidate.Length() >= capacity || !IsFullPath(candidate.View())) return false;
   StrCopyW(output, candidate.Text(), capacity, Terminator::kForce);
   return PathExists(output);
 }
@@ -60,7 +61,8 @@ bool GetInstallDirFromUninstall(wchar_t* folder, const wchar_t* program) {
   const wchar_t* quote = std::wcschr(command + 1, L'"');
   if (!quote || quote[1] != L' ') return false;
   const wchar_t* installedFile = quote + 2;
-  if (!PathExists(installedFile)) return false;
+  // A relative name would be found in the host's current folder, not in the install folder.
+  if (!IsFullPath(installedFile) || !PathExists(installedFile)) return false;
   wchar_t parent[MAX_PATH];
   wchar_t name[MAX_PATH];
   if (!SplitPathAt(installedFile, parent, name)) return false;

@@ -23,8 +23,8 @@ inline constexpr wchar_t kProductKey[] = L"SOFTWARE\\Quarne\\Orvelline";
 bool GetUninstallString(const wchar_t* program, wchar_t* output);
 
 // The install folder, with its trailing backslash, into `folder` (MAX_PATH characters). The
-// uninstall command must be a quoted program path, one blank, and the path of an existing file
-// in the install folder; in any other form the answer is false and `folder` is untouched.
+// uninstall command must be a quoted program path, one blank, and the full path of an existing
+// file in the install folder; in any other form the answer is false and `folder` is untouched.
 bool GetInstallDirFromUninstall(wchar_t* folder, const wchar_t* program);
 
 // GetInstallDirFromUninstall of the main program (`mainProgram`) or of the wiping program.
@@ -33,8 +33,9 @@ bool GetProductInstallDir(wchar_t* folder, bool mainProgram);
 // Looks for the executable of the family program `name` in the install folders and writes each
 // candidate into `output` (`capacity` characters) until one exists. On failure `output` holds
 // the last candidate tried, and is untouched when no install folder was found at all, so that a
-// non-empty path tells that some of the family is installed. A candidate that does not fit is
-// never tried: a cut path would name another file.
+// non-empty path tells that some of the family is installed. A candidate that does not fit, or
+// is no full path (an install folder at a drive root has no parent), is never tried: a cut path
+// would name another file, and a relative one a file in the host's current folder.
 bool FindProductExe(wchar_t* output, int capacity, const wchar_t* name);
 
 // The installed main program's version times 256: 0x800 or 0x700 for the two generations that

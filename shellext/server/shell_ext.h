@@ -81,6 +81,9 @@ class CShellExt final : public IContextMenu,
   void AddArchiverMenu(HMENU menu, UINT& position, UINT& nextId, UINT lastId);
   void AddArchiverItems(HMENU menu, UINT& position, UINT& nextId, UINT lastId);
   void AddArchiveFileItems(HMENU menu, UINT& position, UINT& nextId, UINT lastId);
+  // The executable archive that the item "Add to NAME.exe" names: NAME in the first item's
+  // folder. False when it would not fit MAX_PATH characters.
+  bool ExecutableArchivePath(wchar_t* path) const;
   // The help text's string id for a command offset; 0 for none.
   UINT GetHelpStringId(UINT offset) const;
 

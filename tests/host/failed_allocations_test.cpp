@@ -93,27 +93,40 @@ class FailedAllocations : public HostRun {
 
 TEST_F(FailedAllocations, GiveARightClickAnErrorOrASmallerMenu) {
   Install();
+  // The host's Delete item is greyed beside the wiping item, and given back with the menu.
+  maker.SetDword({}, L"Flags", 1);
   const std::wstring file = scratch.File(L"report.doc");
   const std::wstring folder = scratch.Folder(L"docs");
-  const std::vector<std::wstring> full = {L"-", L"&Delete with wiping", L"&Add to report.plq",
+  const std::vector<std::wstring> ours = {L"-", L"&Delete with wiping", L"&Add to report.plq",
                                           L"&Encrypt by Public Key and Send", L"-"};
+  const std::vector<std::wstring> host = {L"&Open", L"&Delete"};
+  std::vector<std::wstring> full = ours;
+  full.insert(full.begin(), host[0]);
+  full.push_back(host[1]);
   int errors = 0;
   int smaller = 0;
   const int failures = EachFailing([&] {
-    const BuiltMenu built = MenuOrError({file, folder});
+    const BuiltMenu built = MenuOrError({file, folder}, host, 1);
     const std::vector<std::wstring> texts = built.Texts();
+    const std::vector<MenuEntry> entries = MenuEntries(built.menu.Get());
+    const bool hostDeleteGreyed = !entries.empty() && entries.back().grayed;
     if (FAILED(built.result)) {
       ++errors;
+      // The host's menu as it was: a failed answer counts no ids, so no item may keep one.
+      EXPECT_EQ(texts, host);
+      EXPECT_FALSE(hostDeleteGreyed);
+      if (built.object) EXPECT_EQ(built.Invoke(0), -1);
     } else if (texts != full) {
       ++smaller;
       // Items may be missing, never changed; and each id lies within the count reported.
       EXPECT_THAT(texts, IsSubsetOf(full));
-      for (const MenuEntry& entry : MenuEntries(built.menu.Get())) {
-        if (!entry.separator) EXPECT_LT(entry.id - kFirstId, built.Used());
+      for (const MenuEntry& entry : entries) {
+        if (!entry.separator && entry.id >= kFirstId) EXPECT_LT(entry.id - kFirstId, built.Used());
       }
     }
+    EXPECT_EQ(hostDeleteGreyed, std::ranges::count(texts, ours[1]) == 1);
     // What the module keeps for the process was not spoilt by the failure.
-    EXPECT_EQ(Unfailed([&] { return Menu({file, folder}).Texts(); }), full);
+    EXPECT_EQ(Unfailed([&] { return Menu({file, folder}).Texts(); }), ours);
   });
   EXPECT_GT(failures, 0);
   EXPECT_GT(errors + smaller, 0);

@@ -30,16 +30,23 @@ class HostRun : public InstalledFamily {
     return Menu(names).Texts();
   }
 
-  // The same where the module may fail to make its object: the result then says so.
-  BuiltMenu MenuOrError(const std::vector<std::wstring>& names) {
+  // The same where the module may fail to make its object: the result then says so. The menu
+  // holds the host's own `hostItems` (ids from 1), and the module's items go in at `position`.
+  BuiltMenu MenuOrError(const std::vector<std::wstring>& names,
+                        const std::vector<std::wstring>& hostItems = {}, UINT position = 0) {
     BuiltMenu built;
     built.menu.Reset(CreatePopupMenu());
+    UINT hostId = 1;
+    for (const std::wstring& text : hostItems) {
+      AppendMenuW(built.menu.Get(), MF_STRING, hostId++, text.c_str());
+    }
     built.object = Module().Create<IContextMenu>();
     if (!built.object) return built;
     built.result = As<IShellExtInit>(built.object.Get())
                        ->Initialize(nullptr, FileDropObject(names).Get(), nullptr);
     if (SUCCEEDED(built.result)) {
-      built.result = built.object->QueryContextMenu(built.menu.Get(), 0, kFirstId, 0x7FFF, 0);
+      built.result =
+          built.object->QueryContextMenu(built.menu.Get(), position, kFirstId, 0x7FFF, 0);
     }
     return built;
   }

@@ -117,15 +117,57 @@ TEST_F(Commands, ArchiveFileCommandsNameTheArchiveItself) {
   EXPECT_THAT(Lines(runs[2]), ElementsAre(file));
 }
 
+TEST_F(Commands, AddAnExecutableArchiveWhereItsItemSaysAndNeverOverASelectedItem) {
+  Install({.wiper = {}, .archiver = L"Pelloquin-2.06.exe"});
+  archiverFlags.SetDword({}, L"shellMenuFlags", 2);
+  const std::wstring report = scratch.File(L"a b\\report.doc");
+  const BuiltMenu one = Menu({report});
+  EXPECT_THAT(one.Texts(), ElementsAre(L"-", L"&Add to report.doc.exe", L"-"));
+  EXPECT_EQ(one.Invoke(L"&Add to report.doc.exe"), S_OK);
+  EXPECT_THAT(archiver->WaitForRuns(1).at(0).arguments,
+              ElementsAre(L"Add", scratch.Path(L"a b\\report.doc.exe"), StartsWith(L"@*")));
+
+  // Two files name the archive setup.exe, which is the second of them, whatever its case.
+  const std::wstring setup = scratch.File(L"a b\\setup.doc");
+  scratch.File(L"a b\\setup.exe");
+  EXPECT_THAT(Menu({setup, scratch.Path(L"a b\\SETUP.EXE")}).Texts(), ElementsAre(L"-"));
+  EXPECT_THAT(Menu({setup, report}).Texts(), ElementsAre(L"-", L"&Add to setup.exe", L"-"));
+}
+
+TEST_F(Commands, GiveNoRootOfADriveOrAVolumeToADeleteOrAMove) {
+  Install({.archiver = {}});
+  const std::wstring file = scratch.File(L"a.txt");
+  const std::wstring target = scratch.Folder(L"target");
+  // Each form of a root once; a box takes a while to dismiss.
+  std::vector<std::wstring> roots = {L"C:\\windows\\..", L"\\\\srv\\data\\", L"\\\\?\\Z:\\"};
+  wchar_t volume[MAX_PATH];
+  if (GetVolumeNameForVolumeMountPointW(L"C:\\", volume, MAX_PATH)) roots.push_back(volume);
+  const auto refused = StartsWith(L"Error 5 in starting process\n");
+  for (const std::wstring& root : roots) {
+    MessageBoxes boxes;
+    EXPECT_EQ(Menu({file, root}).Invoke(L"&Delete with wiping"), -1) << ToUtf8(root);
+    EXPECT_THAT(boxes.Texts(), ElementsAre(refused)) << ToUtf8(root);
+  }
+  // The root of another drive holds no target on C:, so the menu offers its move; the menu leaves
+  // the move out for a selected root that holds the target.
+  MessageBoxes boxes;
+  EXPECT_EQ(Menu(FileDropObject({file, L"Z:\\"}).Get(), target.c_str())
+                .Invoke(L"Move with source &wiping"),
+            -1);
+  EXPECT_THAT(boxes.Texts(), ElementsAre(refused));
+  EXPECT_THAT(wiper->Runs(), IsEmpty());
+}
+
 TEST_F(Commands, WipingCommandsAlwaysPassAListAndAMoveNamesItsTargetFirst) {
   Install({.archiver = {}});
   const std::wstring file = scratch.File(L"a.txt");
+  const std::wstring folder = scratch.Folder(L"docs");
   const std::wstring target = scratch.Folder(L"target dir");
   EXPECT_EQ(Menu({file}).Invoke(L"&Delete with wiping"), S_OK);
   wiper->WaitForRuns(1);
   EXPECT_EQ(Menu({L"C:\\"}).Invoke(L"&Wipe free space with Tevrin"), S_OK);
   wiper->WaitForRuns(2);
-  EXPECT_EQ(Menu(FileDropObject({file, target}).Get(), target.c_str())
+  EXPECT_EQ(Menu(FileDropObject({file, folder}).Get(), target.c_str())
                 .Invoke(L"Move with source &wiping"),
             S_OK);
   const std::vector<ProgramRun> runs = wiper->WaitForRuns(3);
@@ -134,7 +176,7 @@ TEST_F(Commands, WipingCommandsAlwaysPassAListAndAMoveNamesItsTargetFirst) {
   EXPECT_THAT(runs[1].arguments, ElementsAre(L"FreeSpace", StartsWith(L"@*")));
   EXPECT_THAT(Lines(runs[1]), ElementsAre(L"C:\\"));
   EXPECT_THAT(runs[2].arguments, ElementsAre(L"WipeMove", StartsWith(L"@*")));
-  EXPECT_THAT(Lines(runs[2]), ElementsAre(target, file, target));
+  EXPECT_THAT(Lines(runs[2]), ElementsAre(target, file, folder));
 }
 
 TEST_F(Commands, MainProgramCommandsPassOneItemItselfAndSeveralInAList) {

@@ -4,10 +4,16 @@
 
 #include <shlobj.h>
 
+#include <algorithm>
+#include <cstdint>
+#include <cstdlib>
 #include <string>
+#include <utility>
 
 #include <gmock/gmock.h>
 
+#include "core/memory/owned.h"
+#include "shellext/menu/menu_bitmaps.h"
 #include "tests/shellext/installed_family.h"
 #include "tests/support/stand_in_bus.h"
 
@@ -16,6 +22,26 @@ namespace {
 
 using testing::ElementsAre;
 using testing::IsEmpty;
+
+// A bitmap's pixels, 32 bits each, top row first.
+std::vector<uint32_t> Pixels(HBITMAP bitmap) {
+  BITMAPINFO info{};
+  info.bmiHeader.biSize = sizeof info.bmiHeader;
+  const HDC screen = GetDC(nullptr);
+  std::vector<uint32_t> pixels;
+  if (GetDIBits(screen, bitmap, 0, 0, nullptr, &info, DIB_RGB_COLORS)) {
+    const int height = std::abs(info.bmiHeader.biHeight);
+    info.bmiHeader.biHeight = -height;
+    info.bmiHeader.biBitCount = 32;
+    info.bmiHeader.biCompression = BI_RGB;
+    pixels.resize(static_cast<size_t>(info.bmiHeader.biWidth) * height);
+    if (GetDIBits(screen, bitmap, 0, height, pixels.data(), &info, DIB_RGB_COLORS) != height) {
+      pixels.clear();
+    }
+  }
+  ReleaseDC(nullptr, screen);
+  return pixels;
+}
 
 class ContextMenu : public InstalledFamily {
  protected:
@@ -188,6 +214,35 @@ TEST_F(ContextMenu, OffersAMoveWithWipingOnlyOntoARealFolder) {
   EXPECT_EQ(hidden.Used(), 0u);
 }
 
+TEST_F(ContextMenu, OffersNoMoveWithWipingOfAnItemOntoItselfOrAFolderIntoItself) {
+  Install();
+  const std::wstring docs = scratch.Folder(L"docs");
+  const std::wstring inner = scratch.Folder(L"docs\\inner");
+  const std::wstring file = scratch.File(L"docs\\a.txt");
+  const std::wstring other = scratch.Folder(L"other");
+  const std::wstring beside = scratch.Folder(L"docs2");
+  struct Case {
+    std::vector<std::wstring> names;
+    std::wstring target;
+    bool offered;
+  };
+  for (const Case& c : {
+           Case{{file, other}, beside, true},
+           // The target holds an item, is one, or lies inside a selected folder; the item that
+           // does so need not be the first, nor written in the target's case.
+           Case{{other, scratch.Path(L"DOCS\\A.TXT")}, docs, false},
+           Case{{file, other}, other, false},
+           Case{{other, scratch.Path(L"Docs")}, inner, false},
+           Case{{file, L"C:\\"}, other, false},
+           // A folder whose name merely begins with a selected folder's is another folder.
+           Case{{docs}, beside, true},
+       }) {
+    const BuiltMenu built = Menu(FileDropObject(c.names).Get(), c.target.c_str());
+    EXPECT_EQ(built.Used(), c.offered ? 1u : 0u) << ToUtf8(c.target);
+    EXPECT_EQ(built.Texts().size(), c.offered ? 1u : 0u) << ToUtf8(c.target);
+  }
+}
+
 TEST_F(ContextMenu, ShapesTheArchiveItemsByTheArchiveProgramsFlags) {
   Install({.wiper = {}});
   const std::wstring file = scratch.File(L"R&D notes.doc");
@@ -226,6 +281,52 @@ TEST_F(ContextMenu, OffersSelfExtractionAndDecryptionForOneArchive) {
   // With another file beside it, it is one more file to archive.
   EXPECT_THAT(Menu({archive, scratch.File(L"b.txt")}).Texts(),
               ElementsAre(L"-", L"&Add to box.plq", L"&Encrypt by Public Key and Send", L"-"));
+}
+
+TEST_F(ContextMenu, OffersSelfExtractionOnlyFromTheArchiveProgramThatMakesIt) {
+  for (const auto& [archiverFile, texts] : {
+           std::pair<std::wstring, std::vector<std::wstring>>{
+               L"Pelloquin-1.08.4.exe", {L"-", L"Make &Self Extracted", L"Decrypt &Here", L"-"}},
+           {L"Pelloquin-1.08.3.exe", {L"-"}},
+       }) {
+    // The module tells the archive program's version once for the process.
+    module.reset();
+    Install({.wiper = {}, .archiver = archiverFile});
+    EXPECT_EQ(Menu({scratch.File(L"box.plq")}).Texts(), texts) << ToUtf8(archiverFile);
+  }
+}
+
+TEST_F(ContextMenu, ShowsEachItemWithTheIconOfItsProgram) {
+  Install();
+  folderContainers.Create();
+  const auto icon = [](const FamilyProgram& program, int index) {
+    const BitmapHolder bitmap(FileIconBitmap(program.Path().c_str(), index));
+    return Pixels(bitmap.Get());
+  };
+  const std::vector<std::pair<std::wstring, std::vector<uint32_t>>> expected = {
+      {L"&Delete with wiping", icon(*taskManager, 1)},
+      {L"&Add to docs.plq", icon(*archiver, 0)},
+      {L"&Encrypt by Public Key and Send", icon(*archiver, 0)},
+      {L"&Encrypt with Orvelline", icon(*mainProgram, 0)},
+      {L"&Wipe free space with Tevrin", icon(*taskManager, 2)},
+      {L"Move with source &wiping", icon(*taskManager, 1)},
+  };
+  const std::wstring folder = scratch.Folder(L"docs");
+  const BuiltMenu menus[] = {Menu({folder}), Menu({L"C:\\"}),
+                             Menu(FileDropObject({folder}).Get(), scratch.Folder(L"to").c_str())};
+  size_t seen = 0;
+  for (const BuiltMenu& built : menus) {
+    for (const MenuEntry& entry : MenuEntries(built.menu.Get())) {
+      if (entry.separator) continue;
+      const auto row =
+          std::ranges::find(expected, entry.text, [](const auto& r) { return r.first; });
+      ASSERT_NE(row, expected.end()) << ToUtf8(entry.text);
+      EXPECT_FALSE(row->second.empty());
+      EXPECT_TRUE(Pixels(entry.bitmap) == row->second) << ToUtf8(entry.text);
+      ++seen;
+    }
+  }
+  EXPECT_EQ(seen, expected.size());
 }
 
 TEST_F(ContextMenu, ShowsItsTextsInTheLanguageOfTheInstalledProduct) {

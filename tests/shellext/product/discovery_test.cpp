@@ -108,6 +108,35 @@ TEST_F(ProductDiscovery, FindsEachProgramInTheFolderWhereItsInstallerPutsIt) {
   EXPECT_EQ(Found(L"Tevrin"), own);
 }
 
+TEST_F(ProductDiscovery, NeverTakesACandidateThatIsNoFullPath) {
+  // The host's current folder holds what each relative candidate would name.
+  wchar_t previous[MAX_PATH];
+  ASSERT_GT(GetCurrentDirectoryW(MAX_PATH, previous), 0u);
+  ASSERT_TRUE(SetCurrentDirectoryW(scratch.Path().c_str()));
+  Exe(scratch.Path(L"O\\Orvelline.exe"));
+  Exe(scratch.Path(L"Pelloquin\\Pelloquin.exe"));
+  const std::wstring relativeFile = L"O\\install.log";
+  scratch.File(relativeFile);
+
+  // An uninstall command that names a relative file.
+  {
+    const UninstallEntry entry(L"Orvelline", L"\"C:\\u.exe\" " + relativeFile, nullptr);
+    wchar_t folder[MAX_PATH] = L"untouched";
+    EXPECT_FALSE(GetInstallDirFromUninstall(folder, L"Orvelline"));
+    EXPECT_STREQ(folder, kUntouched);
+    EXPECT_EQ(Found(L"Orvelline"), L"(none) untouched");
+  }
+  // An install folder at a drive root, which has no parent folder to look in.
+  const std::wstring rootFile = L"C:\\" + scratch.Path().substr(scratch.Path().rfind(L'\\') + 1);
+  PutFile(rootFile, "");
+  {
+    const UninstallEntry entry(L"Orvelline", L"\"C:\\u.exe\" " + rootFile, nullptr);
+    EXPECT_EQ(Found(L"Pelloquin"), L"(none) C:\\Pelloquin\\Pelloquin.exe");
+  }
+  DeleteFileW(rootFile.c_str());
+  SetCurrentDirectoryW(previous);
+}
+
 TEST_F(ProductDiscovery, FallsBackToTheProgramsOwnEntryAndLeavesTheOutputAloneWithoutOne) {
   EXPECT_EQ(Found(L"Pelloquin"), L"(none) untouched");
   EXPECT_EQ(Found(L"Orvelline"), L"(none) untouched");
