@@ -11,6 +11,8 @@
 
 #include "resources/ids.h"
 #include "tests/host/host_run.h"
+#include "tests/support/free_watch.h"
+#include "tests/support/input_context.h"
 #include "tests/support/message_boxes.h"
 
 namespace orvelline {
@@ -34,7 +36,12 @@ class Threads : public HostRun {
   }
 
   // Runs `round(thread, index)` for each round on every thread, all starting together so that
-  // the module's first uses and the language's loading race. The rounds that answered false.
+  // the module's first uses and the language's loading race. The rounds that answered false;
+  // a block that any of them frees twice fails the test.
+  //
+  // Each thread first takes its input context into use alone, which is all that Wine cannot do
+  // on several threads at once (see input_context.h); what the module does then runs on all of
+  // them together.
   //
   // Wine 8 can lose a menu that one thread makes while another destroys a window: the menu
   // takes the slot of the window's handle as soon as the server frees it, and the destroying
@@ -43,11 +50,13 @@ class Threads : public HostRun {
   // RightClick empties it for every round.
   int WrongRounds(int rounds, const std::function<bool(int, int)>& round) {
     for (MenuHolder& menu : menus) menu.Reset(CreatePopupMenu());
+    const FreeWatch watch;
     std::atomic<int> wrong = 0;
     std::atomic<int> ready = 0;
     std::vector<std::thread> threads;
     for (int t = 0; t < kThreads; ++t) {
       threads.emplace_back([&, t] {
+        TakeInputContextAlone();
         ++ready;
         while (ready < kThreads) std::this_thread::yield();
         for (int i = 0; i < rounds; ++i) {
@@ -57,6 +66,7 @@ class Threads : public HostRun {
     }
     // A thread that never ends keeps the process alive until the test's time limit ends it.
     for (std::thread& thread : threads) thread.join();
+    EXPECT_EQ(watch.Refused(), 0u) << "the stacks of each block's two frees are above";
     return wrong;
   }
 

@@ -1,7 +1,10 @@
 #include <windows.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <optional>
+#include <string>
 #include <string_view>
 
 #include <gtest/gtest.h>
@@ -9,6 +12,7 @@
 #include "tests/support/loaded_module.h"
 #include "tests/support/message_boxes.h"
 #include "tests/support/scratch.h"
+#include "tests/support/stack_trace.h"
 
 namespace orvelline {
 namespace {
@@ -27,19 +31,62 @@ class StrayBoxListener : public testing::EmptyTestEventListener {
   std::optional<MessageBoxes> boxes;
 };
 
-// Says where a crash or a trap happened, in a form that llvm-symbolizer --relative-address takes.
-LONG WINAPI ReportCrash(EXCEPTION_POINTERS* crash) {
-  const auto* address = static_cast<const char*>(crash->ExceptionRecord->ExceptionAddress);
-  HMODULE module = nullptr;
-  GetModuleHandleExA(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS, address, &module);
-  char name[MAX_PATH] = "";
-  GetModuleFileNameA(module, name, MAX_PATH);
-  std::printf("crashed with 0x%08lX at %s 0x%tX\n", crash->ExceptionRecord->ExceptionCode, name,
-              address - reinterpret_cast<const char*>(module));
-  std::fflush(stdout);
-  TerminateProcess(GetCurrentProcess(), 3);
-  return EXCEPTION_EXECUTE_HANDLER;
-}
+// Ends a test that has not ended within a minute, after writing the stack of every thread, so
+// that a hung test says where it stood instead of waiting for the run's own limit. The harness's
+// own test shortens the minute with ORVELLINE_HANG_LIMIT, in seconds.
+class HangWatch : public testing::EmptyTestEventListener {
+ public:
+  HangWatch() {
+    char seconds[16] = "";
+    if (GetEnvironmentVariableA("ORVELLINE_HANG_LIMIT", seconds, sizeof seconds) - 1 <
+        sizeof seconds - 1) {
+      limit = std::strtoull(seconds, nullptr, 10) * 1000;
+    }
+    const HANDLE thread = CreateThread(nullptr, 0, Watch, this, 0, nullptr);
+    if (thread) CloseHandle(thread);
+  }
+
+ private:
+  void OnTestStart(const testing::TestInfo& test) override {
+    const std::string name = std::string(test.test_suite_name()) + "." + test.name();
+    AcquireSRWLockExclusive(&lock);
+    name.copy(running, sizeof running - 1);
+    running[std::min(name.size(), sizeof running - 1)] = 0;
+    deadline = GetTickCount64() + limit;
+    ReleaseSRWLockExclusive(&lock);
+  }
+
+  void OnTestEnd(const testing::TestInfo&) override {
+    AcquireSRWLockExclusive(&lock);
+    deadline = 0;
+    ReleaseSRWLockExclusive(&lock);
+  }
+
+  static DWORD WINAPI Watch(void* self) {
+    auto* watch = static_cast<HangWatch*>(self);
+    for (;;) {
+      Sleep(1000);
+      AcquireSRWLockShared(&watch->lock);
+      const bool late = watch->deadline != 0 && GetTickCount64() > watch->deadline;
+      ReleaseSRWLockShared(&watch->lock);
+      if (late) watch->EndTheProcess();
+    }
+  }
+
+  void EndTheProcess() {
+    const HANDLE out = GetStdHandle(STD_OUTPUT_HANDLE);
+    StackLine line;
+    (line << running << " has not ended within ").Decimal(limit / 1000) << " s; its threads:";
+    line.WriteTo(out);
+    WriteEveryThreadsStack(out);
+    TerminateProcess(GetCurrentProcess(), 4);
+  }
+
+  ULONGLONG limit = 60'000;
+  SRWLOCK lock = SRWLOCK_INIT;
+  ULONGLONG deadline = 0;
+  char running[256] = "";
+};
 
 }  // namespace
 }  // namespace orvelline
@@ -47,7 +94,7 @@ LONG WINAPI ReportCrash(EXCEPTION_POINTERS* crash) {
 int main(int argc, char** argv) {
   using namespace orvelline;
   SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOGPFAULTERRORBOX);
-  SetUnhandledExceptionFilter(ReportCrash);
+  SetUnhandledExceptionFilter(ReportCrashAndEnd);
   testing::InitGoogleTest(&argc, argv);
   constexpr std::string_view kModuleOption = "--module=";
   for (int i = 1; i < argc; ++i) {
@@ -56,5 +103,6 @@ int main(int argc, char** argv) {
     }
   }
   testing::UnitTest::GetInstance()->listeners().Append(new StrayBoxListener);
+  testing::UnitTest::GetInstance()->listeners().Append(new HangWatch);
   return RUN_ALL_TESTS();
 }

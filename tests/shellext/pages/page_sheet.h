@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "core/binding/common_controls.h"
+#include "tests/support/empty_page.h"
 #include "tests/support/message_boxes.h"
 #include "tests/support/scratch.h"
 
@@ -115,20 +116,9 @@ class PageSheet {
 
   // An empty page from a template in memory.
   HPROPSHEETPAGE LeadPage() {
-    leadTemplate.assign(32, 0);
-    auto* dialog = reinterpret_cast<DLGTEMPLATE*>(leadTemplate.data());
-    dialog->style = WS_CHILD;
-    dialog->cx = 200;
-    dialog->cy = 150;
-    PROPSHEETPAGEW page{};
-    page.dwSize = sizeof page;
-    page.dwFlags = PSP_DLGINDIRECT;
-    page.pResource = dialog;
-    page.pfnDlgProc = [](HWND, UINT, WPARAM, LPARAM) -> INT_PTR { return FALSE; };
-    using Create = HPROPSHEETPAGE(WINAPI*)(const PROPSHEETPAGEW*);
-    const auto create = reinterpret_cast<Create>(reinterpret_cast<void*>(
-        GetProcAddress(LoadLibraryW(L"comctl32.dll"), "CreatePropertySheetPageW")));
-    return create(&page);
+    return CreateEmptyPage(leadTemplate,
+                           reinterpret_cast<CreatePage>(reinterpret_cast<void*>(GetProcAddress(
+                               LoadLibraryW(L"comctl32.dll"), "CreatePropertySheetPageW"))));
   }
 
   bool refuse;

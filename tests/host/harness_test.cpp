@@ -1,0 +1,55 @@
+// The test harness's own promise: a test that hangs or crashes ends its process, and says where
+// each thread stood.
+#include <windows.h>
+
+#include <iterator>
+#include <regex>
+#include <string>
+
+#include <gmock/gmock.h>
+
+#include "tests/support/program_run.h"
+#include "tests/support/scratch.h"
+
+namespace orvelline {
+namespace {
+
+using testing::HasSubstr;
+
+// How many times `pattern` is found in `text`.
+ptrdiff_t Count(const std::string& text, const char* pattern) {
+  const std::regex expression(pattern);
+  return std::distance(std::sregex_iterator(text.begin(), text.end(), expression),
+                       std::sregex_iterator());
+}
+
+ProgramRun RunFault(const std::wstring& test) {
+  return RunProgram(L'"' + BuiltFile(L"harness_faults.exe") + L"\" --gtest_filter=Faults." + test,
+                    {{L"ORVELLINE_HANG_LIMIT", L"2"}}, 60'000);
+}
+
+TEST(Harness, EndsAHungTestWithTheStackOfEachThread) {
+  const ProgramRun run = RunFault(L"Hang");
+  ASSERT_TRUE(run.ended) << run.output;
+  EXPECT_EQ(run.exitCode, 4u);
+  EXPECT_THAT(run.output, HasSubstr("Faults.Hang has not ended within 2 s; its threads:"));
+  // At least the test's thread and the one beside it, each with its frames down to the
+  // program's own code.
+  EXPECT_GE(Count(run.output, "\nthread [0-9]+:\n  #0 "), 2) << run.output;
+  EXPECT_GE(Count(run.output, "  #[0-9]+ exe\\+0x[0-9A-F]+\n"), 2) << run.output;
+}
+
+TEST(Harness, SaysWhereACrashHappenedAndTheStackThatLedThere) {
+  const ProgramRun run = RunFault(L"Crash");
+  ASSERT_TRUE(run.ended) << run.output;
+  EXPECT_EQ(run.exitCode, 3u);
+  // The write through null is in the program's own code, called from its own code.
+  EXPECT_EQ(Count(run.output,
+                  "crashed with 0xC0000005, on thread [0-9]+:\n"
+                  "  #0 exe\\+0x[0-9A-F]+\n  #1 exe\\+0x[0-9A-F]+\n"),
+            1)
+      << run.output;
+}
+
+}  // namespace
+}  // namespace orvelline
