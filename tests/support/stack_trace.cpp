@@ -90,6 +90,75 @@ void ReturnFromLeaf(CONTEXT& context) {
 }
 #endif
 
+// The number of bytes of code that an unwind record covers.
+#if defined(_M_X64) || defined(__x86_64__)
+DWORD CoveredBytes(HMODULE, const RUNTIME_FUNCTION& function) {
+  return function.EndAddress - function.BeginAddress;
+}
+#else
+DWORD CoveredBytes(HMODULE image, const RUNTIME_FUNCTION& function) {
+  // A packed record holds the length itself; a full one in the first word of its data.
+  if (function.UnwindData & 3) return ((function.UnwindData >> 2) & 0x7FF) * 4;
+  const auto* data =
+      reinterpret_cast<const DWORD*>(reinterpret_cast<const char*>(image) + function.UnwindData);
+  return (*data & 0x3FFFF) * 4;
+}
+#endif
+
+// The unwind record of the function that holds `pc`, read from its image's own table. Wine's
+// RtlLookupFunctionEntry walks the loader's list of modules with no lock, and crashes when
+// another thread loads or unloads a module meanwhile; the memory manager knows the image too.
+RUNTIME_FUNCTION* FunctionAt(uintptr_t pc, uintptr_t* base) {
+  const HMODULE image = ImageAt(pc);
+  const IMAGE_NT_HEADERS* headers = image ? HeadersOf(image) : nullptr;
+  if (!headers) return nullptr;
+  const auto& entry = headers->OptionalHeader.DataDirectory[IMAGE_DIRECTORY_ENTRY_EXCEPTION];
+  if (!entry.VirtualAddress || !entry.Size) return nullptr;
+  auto* functions =
+      reinterpret_cast<RUNTIME_FUNCTION*>(reinterpret_cast<char*>(image) + entry.VirtualAddress);
+  const auto offset = static_cast<DWORD>(pc - reinterpret_cast<uintptr_t>(image));
+  // The table is sorted by start: the last record that starts at or before the offset.
+  size_t low = 0;
+  size_t high = entry.Size / sizeof(RUNTIME_FUNCTION);
+  while (low < high) {
+    const size_t middle = (low + high) / 2;
+    if (functions[middle].BeginAddress <= offset) {
+      low = middle + 1;
+    } else {
+      high = middle;
+    }
+  }
+  if (low == 0) return nullptr;
+  RUNTIME_FUNCTION& function = functions[low - 1];
+  if (offset - function.BeginAddress >= CoveredBytes(image, function)) return nullptr;
+  *base = reinterpret_cast<uintptr_t>(image);
+  return &function;
+}
+
+// Unwinds `context` by one frame; false where the stack ends or cannot be followed. Only the
+// innermost frame may be a leaf function, which keeps no unwind record.
+bool UnwindFrame(CONTEXT& context, bool innermost) {
+  const uintptr_t pc = ProgramCounter(context);
+  const uintptr_t sp = StackPointer(context);
+  uintptr_t base = 0;
+  RUNTIME_FUNCTION* function = FunctionAt(pc, &base);
+  if (function) {
+    void* handlerData = nullptr;
+    ULONG_PTR frame = 0;
+    RtlVirtualUnwind(UNW_FLAG_NHANDLER, base, pc, function, &context, &handlerData, &frame,
+                     nullptr);
+  } else if (innermost && ImageAt(pc)) {
+    ReturnFromLeaf(context);
+  } else {
+    return false;
+  }
+  // A frame that does not move up the stack would repeat itself to the limit. A leaf on ARM64
+  // returns through its link register and leaves the stack where it was.
+  const uintptr_t next = StackPointer(context);
+  return ProgramCounter(context) != 0 &&
+         (next > sp || (innermost && next == sp && ProgramCounter(context) != pc));
+}
+
 using QuerySystemInformation = NTSTATUS(NTAPI*)(SYSTEM_INFORMATION_CLASS, void*, ULONG, ULONG*);
 
 // Looked up as the program starts: in a stuck process, another thread may hold the loader's lock,
@@ -161,7 +230,16 @@ void DescribeFrame(StackLine& line, int index, uintptr_t address) {
 }
 
 size_t CaptureStack(void** frames, size_t capacity) {
-  return RtlCaptureStackBackTrace(1, static_cast<DWORD>(capacity), frames, nullptr);
+  CONTEXT context{};
+  RtlCaptureContext(&context);
+  const auto* tib = reinterpret_cast<const NT_TIB*>(NtCurrentTeb());
+  const auto stackEnd = reinterpret_cast<uintptr_t>(tib->StackBase);
+  size_t count = 0;
+  // The captured frame is this function's own, which the first step leaves.
+  while (count < capacity && UnwindFrame(context, false) && StackPointer(context) < stackEnd) {
+    frames[count++] = reinterpret_cast<void*>(ProgramCounter(context));
+  }
+  return count;
 }
 
 void WriteFrames(HANDLE out, void* const* frames, size_t count) {
@@ -174,23 +252,10 @@ void WriteFrames(HANDLE out, void* const* frames, size_t count) {
 
 void WriteStack(HANDLE out, CONTEXT context) {
   StackLine line;
-  for (size_t i = 0; i < kMostFrames && ProgramCounter(context); ++i) {
-    const uintptr_t pc = ProgramCounter(context);
-    const uintptr_t sp = StackPointer(context);
-    DescribeFrame(line, static_cast<int>(i), pc);
+  for (size_t i = 0; i < kMostFrames; ++i) {
+    DescribeFrame(line, static_cast<int>(i), ProgramCounter(context));
     line.WriteTo(out);
-    ULONG_PTR base = 0;
-    RUNTIME_FUNCTION* function = RtlLookupFunctionEntry(pc, &base, nullptr);
-    if (function) {
-      void* handlerData = nullptr;
-      ULONG_PTR frame = 0;
-      RtlVirtualUnwind(UNW_FLAG_NHANDLER, base, pc, function, &context, &handlerData, &frame,
-                       nullptr);
-    } else {
-      ReturnFromLeaf(context);
-    }
-    // A stack that does not move on would repeat the same frame to the limit.
-    if (ProgramCounter(context) == pc && StackPointer(context) == sp) break;
+    if (!UnwindFrame(context, i == 0)) break;
   }
 }
 
