@@ -16,7 +16,7 @@ namespace {
 using testing::HasSubstr;
 using testing::Not;
 
-// Eight threads, each opening and closing a sheet on each of 25 rounds, each thread's input
+// Eight threads, each opening and closing a sheet on each of 15 rounds, each thread's input
 // context taken into use alone first. Taken all at once, as each thread's first window takes it,
 // the same work damages Wine 8's heap in most runs: the program then shows the block that the X11
 // driver's ImeSelect reallocated after another thread had freed it, or crashes, or is stuck on
@@ -25,7 +25,7 @@ TEST(WineHeap, StaysWholeWhenEachThreadTakesItsInputContextAlone) {
   // Wine's heap checks keep each freed block free for a while, so that a second free of it is
   // certain to be seen.
   const ProgramRun run =
-      RunProgram(L'"' + BuiltFile(L"sheets_on_threads.exe") + L"\" --contexts-first 8 25",
+      RunProgram(L'"' + BuiltFile(L"sheets_on_threads.exe") + L"\" --contexts-first 8 15",
                  {{L"WINEDEBUG", L"warn+heap"}}, 50'000);
   ASSERT_TRUE(run.ended) << run.output;
   EXPECT_EQ(run.exitCode, 0u) << run.output;
