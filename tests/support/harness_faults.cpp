@@ -17,9 +17,23 @@ namespace {
   *static_cast<volatile int*>(target) = 1;
 }
 
+// The thread beside the test's own holds the heap's lock and the loader's, as a thread stuck
+// inside either would, so that the report of the hang must do without both.
 TEST(Faults, Hang) {
   const HANDLE never = CreateEventW(nullptr, TRUE, FALSE, nullptr);
-  std::thread beside([never] { WaitForEver(never); });
+  const HANDLE locked = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+  using LockLoader = LONG(NTAPI*)(ULONG flags, ULONG * state, ULONG_PTR * cookie);
+  const auto lockLoader = reinterpret_cast<LockLoader>(
+      reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "LdrLockLoaderLock")));
+  ASSERT_NE(lockLoader, nullptr);
+  std::thread beside([&] {
+    ULONG_PTR cookie = 0;
+    lockLoader(0, nullptr, &cookie);
+    HeapLock(GetProcessHeap());
+    SetEvent(locked);
+    WaitForEver(never);
+  });
+  WaitForSingleObject(locked, INFINITE);
   WaitForEver(never);
   beside.join();
 }
