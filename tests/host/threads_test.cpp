@@ -41,7 +41,8 @@ class Threads : public HostRun {
   //
   // Each thread first takes its input context into use alone, which is all that Wine cannot do
   // on several threads at once (see input_context.h); what the module does then runs on all of
-  // them together.
+  // them together. The X client library's race for resource ids, which the threads' device
+  // contexts would otherwise meet, is mended beneath Wine instead (see toolchain/x11_ids.c).
   //
   // Wine 8 can lose a menu that one thread makes while another destroys a window: the menu
   // takes the slot of the window's handle as soon as the server frees it, and the destroying
