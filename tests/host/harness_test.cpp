@@ -1,5 +1,5 @@
 // The test harness's own promise: a test that hangs or crashes ends its process, and says where
-// each thread stood.
+// each thread stood; a test that is slow but still going is left to finish.
 #include <windows.h>
 
 #include <iterator>
@@ -32,11 +32,18 @@ TEST(Harness, EndsAHungTestWithTheStackOfEachThread) {
   const ProgramRun run = RunFault(L"Hang");
   ASSERT_TRUE(run.ended) << run.output;
   EXPECT_EQ(run.exitCode, 4u);
-  EXPECT_THAT(run.output, HasSubstr("Faults.Hang has not ended within 2 s; its threads:"));
+  EXPECT_THAT(run.output, HasSubstr("Faults.Hang has shown no progress for 2 s; its threads:"));
   // At least the test's thread and the one beside it, each with its frames down to the
   // program's own code.
   EXPECT_GE(Count(run.output, "\nthread [0-9]+:\n  #0 "), 2) << run.output;
   EXPECT_GE(Count(run.output, "  #[0-9]+ exe\\+0x[0-9A-F]+\n"), 2) << run.output;
+}
+
+TEST(Harness, LetsATestThatSaysItIsStillGoingRunPastTheLimit) {
+  const ProgramRun run = RunFault(L"SlowButGoing");
+  ASSERT_TRUE(run.ended) << run.output;
+  EXPECT_EQ(run.exitCode, 0u) << run.output;
+  EXPECT_THAT(run.output, HasSubstr("[  PASSED  ] 1 test."));
 }
 
 TEST(Harness, SaysWhereACrashHappenedAndTheStackThatLedThere) {

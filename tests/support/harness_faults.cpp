@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/support/progress.h"
+
 namespace orvelline {
 namespace {
 
@@ -36,6 +38,15 @@ TEST(Faults, Hang) {
   WaitForSingleObject(locked, INFINITE);
   WaitForEver(never);
   beside.join();
+}
+
+// Runs for five seconds, more than the limit that the harness's test sets, saying all the while
+// that it is still going.
+TEST(Faults, SlowButGoing) {
+  for (int step = 0; step < 20; ++step) {
+    Sleep(250);
+    StillGoing();
+  }
 }
 
 TEST(Faults, Crash) {

@@ -11,6 +11,7 @@
 
 #include "tests/support/loaded_module.h"
 #include "tests/support/message_boxes.h"
+#include "tests/support/progress.h"
 #include "tests/support/scratch.h"
 #include "tests/support/stack_trace.h"
 
@@ -31,9 +32,10 @@ class StrayBoxListener : public testing::EmptyTestEventListener {
   std::optional<MessageBoxes> boxes;
 };
 
-// Ends a test that has not ended within a minute, after writing the stack of every thread, so
-// that a hung test says where it stood instead of waiting for the run's own limit. The harness's
-// own test shortens the minute with ORVELLINE_HANG_LIMIT, in seconds.
+// Ends a test that has shown no progress for a minute, after writing the stack of every thread,
+// so that a hung test says where it stood instead of waiting for the run's own limit. The minute
+// runs from the test's start, or from the last time that the test said it was still going (see
+// progress.h). The harness's own test shortens it with ORVELLINE_HANG_LIMIT, in seconds.
 class HangWatch : public testing::EmptyTestEventListener {
  public:
   HangWatch() {
@@ -52,13 +54,14 @@ class HangWatch : public testing::EmptyTestEventListener {
     AcquireSRWLockExclusive(&lock);
     name.copy(running, sizeof running - 1);
     running[std::min(name.size(), sizeof running - 1)] = 0;
-    deadline = GetTickCount64() + limit;
+    StillGoing();
+    watching = true;
     ReleaseSRWLockExclusive(&lock);
   }
 
   void OnTestEnd(const testing::TestInfo&) override {
     AcquireSRWLockExclusive(&lock);
-    deadline = 0;
+    watching = false;
     ReleaseSRWLockExclusive(&lock);
   }
 
@@ -67,7 +70,7 @@ class HangWatch : public testing::EmptyTestEventListener {
     for (;;) {
       Sleep(1000);
       AcquireSRWLockShared(&watch->lock);
-      const bool late = watch->deadline != 0 && GetTickCount64() > watch->deadline;
+      const bool late = watch->watching && GetTickCount64() - LastSignOfProgress() > watch->limit;
       ReleaseSRWLockShared(&watch->lock);
       if (late) watch->EndTheProcess();
     }
@@ -76,7 +79,7 @@ class HangWatch : public testing::EmptyTestEventListener {
   void EndTheProcess() {
     const HANDLE out = GetStdHandle(STD_OUTPUT_HANDLE);
     StackLine line;
-    (line << running << " has not ended within ").Decimal(limit / 1000) << " s; its threads:";
+    (line << running << " has shown no progress for ").Decimal(limit / 1000) << " s; its threads:";
     line.WriteTo(out);
     WriteEveryThreadsStack(out);
     TerminateProcess(GetCurrentProcess(), 4);
@@ -84,7 +87,7 @@ class HangWatch : public testing::EmptyTestEventListener {
 
   ULONGLONG limit = 60'000;
   SRWLOCK lock = SRWLOCK_INIT;
-  ULONGLONG deadline = 0;
+  bool watching = false;
   char running[256] = "";
 };
 

@@ -1,0 +1,20 @@
+#include "tests/support/progress.h"
+
+#include <atomic>
+
+namespace orvelline {
+namespace {
+
+std::atomic<ULONGLONG> lastSign = 0;
+
+}  // namespace
+
+void StillGoing() {
+  lastSign.store(GetTickCount64(), std::memory_order_relaxed);
+}
+
+ULONGLONG LastSignOfProgress() {
+  return lastSign.load(std::memory_order_relaxed);
+}
+
+}  // namespace orvelline

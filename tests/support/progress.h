@@ -1,0 +1,16 @@
+// How a long test tells the harness that it is still getting on.
+#pragma once
+
+#include <windows.h>
+
+namespace orvelline {
+
+// The harness ends a test that shows no progress for a minute, taking it for hung (see
+// test_main.cpp). A test whose work may take longer than that, as some do under emulation,
+// calls this as each of its steps ends, on any thread; the minute then starts again.
+void StillGoing();
+
+// When StillGoing was last called, in GetTickCount64's milliseconds; 0 before the first call.
+ULONGLONG LastSignOfProgress();
+
+}  // namespace orvelline
