@@ -17,6 +17,7 @@
 #include "resources/ids.h"
 #include "shellext/launch/list_file.h"
 #include "tests/shellext/installed_family.h"
+#include "tests/support/progress.h"
 
 namespace orvelline {
 namespace {
@@ -29,7 +30,10 @@ double Seconds(const std::function<void()>& work) {
 
 double BestSeconds(int runs, const std::function<void()>& work) {
   double best = 1e9;
-  for (int i = 0; i < runs; ++i) best = std::min(best, Seconds(work));
+  for (int i = 0; i < runs; ++i) {
+    best = std::min(best, Seconds(work));
+    StillGoing();
+  }
   return best;
 }
 
@@ -44,6 +48,7 @@ double MedianRatio(int pairs, const std::function<void()>& work,
     const double first = Seconds(workFirst ? work : reference);
     const double second = Seconds(workFirst ? reference : work);
     ratios.push_back(workFirst ? first / second : second / first);
+    StillGoing();
   }
   std::ranges::nth_element(ratios, ratios.begin() + pairs / 2);
   return ratios[pairs / 2];

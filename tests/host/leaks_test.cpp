@@ -11,6 +11,7 @@
 #include "resources/ids.h"
 #include "tests/host/host_run.h"
 #include "tests/support/import_patch.h"
+#include "tests/support/progress.h"
 
 namespace orvelline {
 namespace {
@@ -70,6 +71,7 @@ TEST_F(Leaks, NoneAfterTwoThousandRightClicks) {
   for (int i = 0; i < 2000; ++i) {
     const std::vector<std::wstring> texts = i % 2 ? RightClick({folder, file}) : RightClick({file});
     if (i % 2 == 0) ASSERT_EQ(texts, expected) << i;
+    StillGoing();
   }
   ExpectSameUse(before, Measure());
 }
@@ -85,7 +87,10 @@ TEST_F(Leaks, NoneAfterTwoHundredSheets) {
   };
   for (int i = 0; i < 3; ++i) ASSERT_TRUE(sheet());
   const ResourceUse before = Measure();
-  for (int i = 0; i < 200; ++i) ASSERT_TRUE(sheet()) << i;
+  for (int i = 0; i < 200; ++i) {
+    ASSERT_TRUE(sheet()) << i;
+    StillGoing();
+  }
   ExpectSameUse(before, Measure());
 }
 
@@ -102,7 +107,10 @@ TEST_F(Leaks, NoneAfterTwoHundredLoadsUsesAndUnloads) {
   };
   for (int i = 0; i < 3; ++i) round();
   const ResourceUse before = Measure();
-  for (int i = 0; i < 200; ++i) round();
+  for (int i = 0; i < 200; ++i) {
+    round();
+    StillGoing();
+  }
   ExpectSameUse(before, Measure());
 }
 

@@ -14,6 +14,7 @@
 #include "tests/support/free_watch.h"
 #include "tests/support/input_context.h"
 #include "tests/support/message_boxes.h"
+#include "tests/support/progress.h"
 
 namespace orvelline {
 namespace {
@@ -62,6 +63,7 @@ class Threads : public HostRun {
         while (ready < kThreads) std::this_thread::yield();
         for (int i = 0; i < rounds; ++i) {
           if (!round(t, i)) ++wrong;
+          StillGoing();
         }
       });
     }

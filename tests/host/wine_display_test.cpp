@@ -8,6 +8,7 @@
 #include <gmock/gmock.h>
 
 #include "tests/support/program_run.h"
+#include "tests/support/progress.h"
 #include "tests/support/scratch.h"
 
 namespace orvelline {
@@ -15,17 +16,20 @@ namespace {
 
 using testing::HasSubstr;
 
-// Eight threads making 40,000 memory device contexts each send some 1.3 million requests over
-// the process's shared display connection, which resynchronises its request numbers about
-// twenty times on the way. Without the mend, eight of ten runs on x64 ended in the library's
+// Each run has eight threads make 25,000 memory device contexts each, some 800,000 requests on
+// the process's shared display connection, over which it resynchronises its request numbers
+// about thirteen times. Without the mend, six of ten such runs on x64 ended in the library's
 // assertion.
 TEST(WineDisplay, LetsEightThreadsMakeDeviceContextsAtOnce) {
-  const ProgramRun run =
-      RunProgram(L'"' + BuiltFile(L"dcs_on_threads.exe") + L"\" 8 40000", {}, 50'000);
-  ASSERT_TRUE(run.ended) << run.output;
-  EXPECT_EQ(run.exitCode, 0u) << run.output;
-  EXPECT_THAT(run.output, HasSubstr("memory device contexts made: 320000, not made: 0"))
-      << run.output;
+  for (int i = 0; i < 3; ++i) {
+    const ProgramRun run =
+        RunProgram(L'"' + BuiltFile(L"dcs_on_threads.exe") + L"\" 8 25000", {}, 50'000);
+    ASSERT_TRUE(run.ended) << run.output;
+    EXPECT_EQ(run.exitCode, 0u) << run.output;
+    EXPECT_THAT(run.output, HasSubstr("memory device contexts made: 200000, not made: 0"))
+        << run.output;
+    StillGoing();
+  }
 }
 
 }  // namespace

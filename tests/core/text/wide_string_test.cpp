@@ -6,6 +6,7 @@
 
 #include "tests/support/heap_watch.h"
 #include "tests/support/huge_text.h"
+#include "tests/support/progress.h"
 
 namespace orvelline {
 namespace {
@@ -90,6 +91,7 @@ TEST(WideString, AResultTooLongForAStringLeavesItAsItWas) {
   EXPECT_EQ(text.Unquote(huge.Text()), 0);
   EXPECT_EQ(text.ReplaceAll(L"a", huge.Text()), nullptr);
   EXPECT_EQ(text.View(), L"\"a\"");
+  StillGoing();
 
   // Each x is doubled, to twice as many characters as a string holds.
   cWCS xs(huge.Text(), INT_MAX / 4 + 1);
