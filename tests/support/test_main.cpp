@@ -70,7 +70,9 @@ class HangWatch : public testing::EmptyTestEventListener {
     for (;;) {
       Sleep(1000);
       AcquireSRWLockShared(&watch->lock);
-      const bool late = watch->watching && GetTickCount64() - LastSignOfProgress() > watch->limit;
+      // The sign before the clock, so that the clock can never be behind it.
+      const ULONGLONG sign = LastSignOfProgress();
+      const bool late = watch->watching && GetTickCount64() > sign + watch->limit;
       ReleaseSRWLockShared(&watch->lock);
       if (late) watch->EndTheProcess();
     }
