@@ -9,6 +9,7 @@
 #include <gmock/gmock.h>
 
 #include "tests/support/program_run.h"
+#include "tests/support/progress.h"
 #include "tests/support/scratch.h"
 
 namespace orvelline {
@@ -44,6 +45,13 @@ TEST(Harness, LetsATestThatSaysItIsStillGoingRunPastTheLimit) {
   ASSERT_TRUE(run.ended) << run.output;
   EXPECT_EQ(run.exitCode, 0u) << run.output;
   EXPECT_THAT(run.output, HasSubstr("[  PASSED  ] 1 test."));
+}
+
+// A sign given between the watch's reads of the clock and of the sign comes after the clock.
+TEST(Harness, CountsTheMinuteFromTheLastSignOfProgress) {
+  EXPECT_FALSE(PastLimit(1'001, 1'000, 60'000));
+  EXPECT_FALSE(PastLimit(1'000, 61'000, 60'000));
+  EXPECT_TRUE(PastLimit(1'000, 61'001, 60'000));
 }
 
 TEST(Harness, SaysWhereACrashHappenedAndTheStackThatLedThere) {

@@ -17,4 +17,8 @@ ULONGLONG LastSignOfProgress() {
   return lastSign.load(std::memory_order_relaxed);
 }
 
+bool PastLimit(ULONGLONG sign, ULONGLONG now, ULONGLONG limit) {
+  return now > sign + limit;
+}
+
 }  // namespace orvelline

@@ -13,4 +13,8 @@ void StillGoing();
 // When StillGoing was last called, in GetTickCount64's milliseconds; 0 before the first call.
 ULONGLONG LastSignOfProgress();
 
+// Whether a test whose last sign came at `sign` has gone more than `limit` without one at `now`.
+// A sign given after `now` was read leaves the test in time.
+bool PastLimit(ULONGLONG sign, ULONGLONG now, ULONGLONG limit);
+
 }  // namespace orvelline

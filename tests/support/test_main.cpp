@@ -72,7 +72,7 @@ class HangWatch : public testing::EmptyTestEventListener {
       AcquireSRWLockShared(&watch->lock);
       // The sign before the clock, so that the clock can never be behind it.
       const ULONGLONG sign = LastSignOfProgress();
-      const bool late = watch->watching && GetTickCount64() > sign + watch->limit;
+      const bool late = watch->watching && PastLimit(sign, GetTickCount64(), watch->limit);
       ReleaseSRWLockShared(&watch->lock);
       if (late) watch->EndTheProcess();
     }
