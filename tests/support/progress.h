@@ -10,7 +10,12 @@ namespace orvelline {
 // calls this as each of its steps ends, on any thread; the minute then starts again.
 void StillGoing();
 
-// When StillGoing was last called, in GetTickCount64's milliseconds; 0 before the first call.
+// Milliseconds of the performance counter. Under Wine the clock of GetTickCount64 is moved on by
+// Wine's server, so it stands still while the server hangs, and a watch that read it would never
+// see the minute pass.
+ULONGLONG SteadyMilliseconds();
+
+// When StillGoing was last called, in SteadyMilliseconds; 0 before the first call.
 ULONGLONG LastSignOfProgress();
 
 // Whether a test whose last sign came at `sign` has gone more than `limit` without one at `now`.

@@ -36,6 +36,8 @@ class StrayBoxListener : public testing::EmptyTestEventListener {
 // so that a hung test says where it stood instead of waiting for the run's own limit. The minute
 // runs from the test's start, or from the last time that the test said it was still going (see
 // progress.h). The harness's own test shortens it with ORVELLINE_HANG_LIMIT, in seconds.
+// When it is Wine's server that hangs, only the first line comes out: listing the threads and
+// ending the process both wait for the server, and the run's own limit ends the test.
 class HangWatch : public testing::EmptyTestEventListener {
  public:
   HangWatch() {
@@ -72,7 +74,7 @@ class HangWatch : public testing::EmptyTestEventListener {
       AcquireSRWLockShared(&watch->lock);
       // The sign before the clock, so that the clock can never be behind it.
       const ULONGLONG sign = LastSignOfProgress();
-      const bool late = watch->watching && PastLimit(sign, GetTickCount64(), watch->limit);
+      const bool late = watch->watching && PastLimit(sign, SteadyMilliseconds(), watch->limit);
       ReleaseSRWLockShared(&watch->lock);
       if (late) watch->EndTheProcess();
     }
