@@ -11,6 +11,7 @@
 #include "core/memory/owned.h"
 #include "tests/support/import_patch.h"
 #include "tests/support/message_boxes.h"
+#include "tests/support/own_desktop.h"
 
 namespace orvelline {
 namespace {
@@ -268,34 +269,36 @@ bool RefuseSecond(HWND, void* context) {
   return ++*static_cast<int*>(context) < 2;
 }
 
+// The walks below run among the test's own windows alone; see own_desktop.h for why.
 TEST(TopLevelWindows, AreFoundByTheStartOfTheirTitle) {
-  // Other test processes share the desktop.
-  const std::wstring prefix = L"Prefix-" + std::to_wstring(GetCurrentProcessId());
-  std::vector<HWND> windows;
-  for (const std::wstring& title : {prefix + L" one", prefix + L" two", L"x" + prefix}) {
-    windows.push_back(CreateWindowExW(0, L"STATIC", title.c_str(), WS_OVERLAPPED, 0, 0, 10, 10,
-                                      nullptr, nullptr, nullptr, nullptr));
-  }
-  EXPECT_EQ(ForEachWindowWithTitlePrefix(prefix.c_str(), nullptr, nullptr, nullptr), 2);
-  EXPECT_EQ(ForEachWindowWithTitlePrefix(prefix.c_str(), nullptr, nullptr, "Static"), 2);
-  EXPECT_EQ(ForEachWindowWithTitlePrefix(prefix.c_str(), nullptr, nullptr, "Button"), 0);
-  int calls = 0;
-  EXPECT_EQ(ForEachWindowWithTitlePrefix(prefix.c_str(), RefuseSecond, &calls, nullptr), -1);
-  EXPECT_EQ(calls, 2);
-  for (HWND window : windows) DestroyWindow(window);
+  ASSERT_TRUE(OnADesktopOfItsOwn([] {
+    std::vector<HWND> windows;
+    for (const wchar_t* title : {L"Prefix one", L"Prefix two", L"xPrefix"}) {
+      windows.push_back(CreateWindowExW(0, L"STATIC", title, WS_OVERLAPPED, 0, 0, 10, 10, nullptr,
+                                        nullptr, nullptr, nullptr));
+    }
+    EXPECT_EQ(ForEachWindowWithTitlePrefix(L"Prefix", nullptr, nullptr, nullptr), 2);
+    EXPECT_EQ(ForEachWindowWithTitlePrefix(L"Prefix", nullptr, nullptr, "Static"), 2);
+    EXPECT_EQ(ForEachWindowWithTitlePrefix(L"Prefix", nullptr, nullptr, "Button"), 0);
+    int calls = 0;
+    EXPECT_EQ(ForEachWindowWithTitlePrefix(L"Prefix", RefuseSecond, &calls, nullptr), -1);
+    EXPECT_EQ(calls, 2);
+    for (HWND window : windows) DestroyWindow(window);
+  }));
 }
 
 // More windows than the walk first makes room for in its record of those it met.
 TEST(TopLevelWindows, AreAllFoundAmongMany) {
-  const std::wstring prefix = L"Many-" + std::to_wstring(GetCurrentProcessId());
-  std::vector<HWND> windows;
-  for (int i = 0; i < 150; ++i) {
-    windows.push_back(CreateWindowExW(0, L"STATIC", (prefix + L" " + std::to_wstring(i)).c_str(),
-                                      WS_OVERLAPPED, 0, 0, 10, 10, nullptr, nullptr, nullptr,
-                                      nullptr));
-  }
-  EXPECT_EQ(ForEachWindowWithTitlePrefix(prefix.c_str(), nullptr, nullptr, "Static"), 150);
-  for (HWND window : windows) DestroyWindow(window);
+  ASSERT_TRUE(OnADesktopOfItsOwn([] {
+    std::vector<HWND> windows;
+    for (int i = 0; i < 150; ++i) {
+      windows.push_back(CreateWindowExW(0, L"STATIC", (L"Many " + std::to_wstring(i)).c_str(),
+                                        WS_OVERLAPPED, 0, 0, 10, 10, nullptr, nullptr, nullptr,
+                                        nullptr));
+    }
+    EXPECT_EQ(ForEachWindowWithTitlePrefix(L"Many", nullptr, nullptr, "Static"), 150);
+    for (HWND window : windows) DestroyWindow(window);
+  }));
 }
 
 bool DestroyIt(HWND window, void* calls) {
@@ -304,38 +307,41 @@ bool DestroyIt(HWND window, void* calls) {
 }
 
 // Windows of other programs come and go while the walk runs. One that goes while the walk stands
-// on it has no next window any more, and the windows after it are still found.
+// on it has no next window any more, and the windows after it are still found. Here the walk's
+// own callback destroys each window, and it is gone before the walk takes its next step.
 TEST(TopLevelWindows, AWindowThatGoesDuringTheWalkDoesNotEndIt) {
-  const std::wstring prefix = L"Going-" + std::to_wstring(GetCurrentProcessId());
-  for (const wchar_t* name : {L" one", L" two", L" three"}) {
-    CreateWindowExW(0, L"STATIC", (prefix + name).c_str(), WS_OVERLAPPED, 0, 0, 10, 10, nullptr,
-                    nullptr, nullptr, nullptr);
-  }
-  int calls = 0;
-  EXPECT_EQ(ForEachWindowWithTitlePrefix(prefix.c_str(), DestroyIt, &calls, "Static"), 3);
-  EXPECT_EQ(calls, 3);
+  ASSERT_TRUE(OnADesktopOfItsOwn([] {
+    for (const wchar_t* title : {L"Going one", L"Going two", L"Going three"}) {
+      CreateWindowExW(0, L"STATIC", title, WS_OVERLAPPED, 0, 0, 10, 10, nullptr, nullptr, nullptr,
+                      nullptr);
+    }
+    int calls = 0;
+    EXPECT_EQ(ForEachWindowWithTitlePrefix(L"Going", DestroyIt, &calls, "Static"), 3);
+    EXPECT_EQ(calls, 3);
+  }));
 }
 
 // A window can go away between being found and being read; its title is then not the one that
 // the window before it had.
 TEST(TopLevelWindows, AWindowWhoseTitleCannotBeReadDoesNotMatch) {
-  const std::wstring prefix = L"Gone-" + std::to_wstring(GetCurrentProcessId());
-  // The one that goes lies between two others, so that the walk meets it after one of them in
-  // either direction.
-  std::vector<HWND> windows;
-  for (const wchar_t* name : {L" first", L" gone", L" last"}) {
-    windows.push_back(CreateWindowExW(0, L"STATIC", (prefix + name).c_str(), WS_OVERLAPPED, 0, 0,
-                                      10, 10, nullptr, nullptr, nullptr, nullptr));
-  }
-  {
-    const auto vanishing =
-        PATCH_IMPORT(ThisProgram(), GetWindowTextW, [&](HWND window, wchar_t* text, int size) {
-          return window == windows[1] ? FailWith(ERROR_INVALID_WINDOW_HANDLE, 0)
-                                      : REAL(GetWindowTextW)(window, text, size);
-        });
-    EXPECT_EQ(ForEachWindowWithTitlePrefix(prefix.c_str(), nullptr, nullptr, "Static"), 2);
-  }
-  for (HWND window : windows) DestroyWindow(window);
+  ASSERT_TRUE(OnADesktopOfItsOwn([] {
+    // The one that goes lies between two others, so that the walk meets it after one of them in
+    // either direction.
+    std::vector<HWND> windows;
+    for (const wchar_t* title : {L"Gone first", L"Gone gone", L"Gone last"}) {
+      windows.push_back(CreateWindowExW(0, L"STATIC", title, WS_OVERLAPPED, 0, 0, 10, 10, nullptr,
+                                        nullptr, nullptr, nullptr));
+    }
+    {
+      const auto vanishing =
+          PATCH_IMPORT(ThisProgram(), GetWindowTextW, [&](HWND window, wchar_t* text, int size) {
+            return window == windows[1] ? FailWith(ERROR_INVALID_WINDOW_HANDLE, 0)
+                                        : REAL(GetWindowTextW)(window, text, size);
+          });
+      EXPECT_EQ(ForEachWindowWithTitlePrefix(L"Gone", nullptr, nullptr, "Static"), 2);
+    }
+    for (HWND window : windows) DestroyWindow(window);
+  }));
 }
 
 TEST(ProcessLayout, IsReadAndSetAtRunTime) {
