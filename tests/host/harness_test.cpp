@@ -40,6 +40,15 @@ TEST(Harness, EndsAHungTestWithTheStackOfEachThread) {
   EXPECT_GE(Count(run.output, "  #[0-9]+ exe\\+0x[0-9A-F]+\n"), 2) << run.output;
 }
 
+// The watch keeps its own time, so it ends a test even while the tick count stands still.
+TEST(Harness, EndsAHungTestWhileTheTickCountStandsStill) {
+  const ProgramRun run = RunFault(L"HangWhileTheTickCountStandsStill");
+  ASSERT_TRUE(run.ended) << run.output;
+  EXPECT_EQ(run.exitCode, 4u);
+  EXPECT_THAT(run.output,
+              HasSubstr("Faults.HangWhileTheTickCountStandsStill has shown no progress for 2 s"));
+}
+
 TEST(Harness, LetsATestThatSaysItIsStillGoingRunPastTheLimit) {
   const ProgramRun run = RunFault(L"SlowButGoing");
   ASSERT_TRUE(run.ended) << run.output;

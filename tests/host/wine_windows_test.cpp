@@ -26,6 +26,7 @@ TEST(WineWindows, AWalkOnADesktopOfItsOwnIsNotHeldUpByWindowsThatGoElsewhere) {
   ASSERT_TRUE(run.ended) << run.output;
   EXPECT_EQ(run.exitCode, 0u) << run.output;
   EXPECT_THAT(run.output, HasSubstr("windows made and destroyed: 1000")) << run.output;
+  EXPECT_THAT(run.output, HasSubstr("of them onto those windows: 0\r\n")) << run.output;
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/support/import_patch.h"
 #include "tests/support/progress.h"
 
 namespace orvelline {
@@ -38,6 +39,15 @@ TEST(Faults, Hang) {
   WaitForSingleObject(locked, INFINITE);
   WaitForEver(never);
   beside.join();
+}
+
+// Hangs with the tick count standing still, as it does under Wine while Wine's server hangs: the
+// server is what moves it on.
+TEST(Faults, HangWhileTheTickCountStandsStill) {
+  const ULONGLONG stopped = GetTickCount64();
+  const auto still = PATCH_IMPORT(ThisProgram(), GetTickCount64, [stopped] { return stopped; });
+  const HANDLE never = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+  WaitForEver(never);
 }
 
 // Runs for five seconds, more than the limit that the harness's test sets, saying all the while

@@ -6,14 +6,15 @@
 //
 // The second thread makes and destroys WINDOWS windows (3,000 by default) and then the program
 // ends with 0. With --walk-on-own-desktop the walk runs on a desktop of its own, among three
-// windows that it made there (see own_desktop.h), the way the tests walk. Wine 10's server takes a
-// window out of its parent's list of children when DestroyWindow begins, and frees its handle only
-// when it ends; a step of the walk that starts from such a window meanwhile makes the server follow
-// the list that it was moved to, which never comes back to the list of children, and the server
-// loops for ever. Every process of the prefix then waits for it. The walk's progress is watched
-// from a third thread: when a step has not come back for 20 s, the program writes "a step of the
-// walk has not come back for 20 s" and the window it started from. It cannot end itself then, since
-// that too takes the server; whoever started it has to end the server.
+// windows that it made there (see own_desktop.h), the way the tests walk; the program then also
+// says how many of the other thread's windows the walk met, which must be none. Wine 10's server
+// takes a window out of its parent's list of children when DestroyWindow begins, and frees its
+// handle only when it ends; a step of the walk that starts from such a window meanwhile makes the
+// server follow the list that it was moved to, which never comes back to the list of children, and
+// the server loops for ever. Every process of the prefix then waits for it. The walk's progress is
+// watched from a third thread: when a step has not come back for 20 s, the program writes "a step
+// of the walk has not come back for 20 s" and the window it started from. It cannot end itself
+// then, since that too takes the server; whoever started it has to end the server.
 #include <windows.h>
 
 #include <atomic>
@@ -35,14 +36,17 @@ int wmain(int argc, wchar_t** argv) {
   std::fflush(stdout);
 
   std::atomic<bool> done = false;
-  std::atomic<ULONGLONG> stepStart = SteadyMilliseconds();
+  std::atomic<bool> stepping = false;
+  std::atomic<ULONGLONG> stepStart = 0;
   std::atomic<HWND> stepFrom = nullptr;
   std::atomic<long long> steps = 0;
+  std::atomic<DWORD> makerThread = 0;
+  std::atomic<long long> goingMet = 0;
 
   std::thread watch([&] {
     while (!done) {
       Sleep(500);
-      if (!done && SteadyMilliseconds() - stepStart.load() > 20'000) {
+      if (stepping && SteadyMilliseconds() - stepStart.load() > 20'000) {
         std::printf("a step of the walk has not come back for 20 s, from window %p\n",
                     static_cast<void*>(stepFrom.load()));
         std::fflush(stdout);
@@ -52,6 +56,7 @@ int wmain(int argc, wchar_t** argv) {
   });
 
   std::thread maker([&] {
+    makerThread = GetCurrentThreadId();
     for (int i = 0; i < windows; ++i) {
       const HWND window = CreateWindowExW(0, L"STATIC", L"going", WS_OVERLAPPED, 0, 0, 10, 10,
                                           nullptr, nullptr, nullptr, nullptr);
@@ -65,8 +70,11 @@ int wmain(int argc, wchar_t** argv) {
     while (!done) {
       stepFrom = from;
       stepStart = SteadyMilliseconds();
+      stepping = true;
       from = FindWindowExW(nullptr, from, nullptr, nullptr);
+      stepping = false;
       ++steps;
+      if (from && GetWindowThreadProcessId(from, nullptr) == makerThread) ++goingMet;
     }
   };
   bool walked = true;
@@ -89,6 +97,9 @@ int wmain(int argc, wchar_t** argv) {
     std::printf("no desktop of its own for the walk\n");
     return 1;
   }
-  std::printf("windows made and destroyed: %d, steps of the walk: %lld\n", windows, steps.load());
+  std::printf(
+      "windows made and destroyed: %d, steps of the walk: %lld, of them onto those windows: "
+      "%lld\n",
+      windows, steps.load(), goingMet.load());
   return 0;
 }
