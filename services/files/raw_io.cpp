@@ -224,6 +224,12 @@ DWORD WriteFileAtPath(const wchar_t* path, const void* buffer, DWORD count, int6
 
 DWORD WriteFileW(const wchar_t* path, const void* buffer, DWORD count, bool append, DWORD* error,
                  DWORD shareMode) {
+  // An empty path would put the new file beside it into the current folder.
+  if (!path || !*path) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    ReportLastError(error);
+    return 0;
+  }
   if (!append) return ReplaceWhole(path, buffer, count, error, shareMode);
   HandleHolder file(CreateFileLong(path, GENERIC_READ | GENERIC_WRITE, shareMode, nullptr,
                                    OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));

@@ -53,7 +53,8 @@ DWORD WriteFileAtPath(const wchar_t* path, const void* buffer, DWORD count, int6
 // Writes the buffer as the whole new content of the file, or appends it with `append`. Without
 // `append` the data goes into a new file beside the old one, which replaces it only once every
 // byte is written and on the disk: a failure leaves the old content as it was. `shareMode` is the
-// file's while it is open. The bytes written, 0 on failure.
+// file's while it is open. The bytes written, 0 on failure; a null or empty path fails with
+// ERROR_INVALID_PARAMETER.
 DWORD WriteFileW(const wchar_t* path, const void* buffer, DWORD count, bool append,
                  DWORD* error = nullptr, DWORD shareMode = 0);
 // The path is char text in the text code page.

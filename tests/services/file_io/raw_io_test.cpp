@@ -161,6 +161,29 @@ TEST(RawIo, WritesAWholeFileOrAppendsToIt) {
   EXPECT_EQ(NamesIn(scratch.Path()), (std::vector<std::wstring>{L"f", L"fresh \u00E9"}));
 }
 
+// Without a path there is no file to write, and the new file must not land in the current folder.
+TEST(RawIo, RefusesToWriteWithoutAPath) {
+  const ScratchFolder scratch;
+  wchar_t previous[MAX_PATH] = L"";
+  GetCurrentDirectoryW(MAX_PATH, previous);
+  Require(SetCurrentDirectoryW(scratch.Path().c_str()), "enter the scratch folder");
+  for (const wchar_t* path : {static_cast<const wchar_t*>(nullptr), L""}) {
+    for (const bool append : {false, true}) {
+      SCOPED_TRACE(testing::Message() << (path ? "empty" : "null") << " append=" << append);
+      DWORD error = kUntouched;
+      SetLastError(NO_ERROR);
+      EXPECT_EQ(WriteFileW(path, "data", 4, append, &error), 0u);
+      EXPECT_EQ(error, DWORD{ERROR_INVALID_PARAMETER});
+      EXPECT_EQ(GetLastError(), DWORD{ERROR_INVALID_PARAMETER});
+    }
+  }
+  DWORD error = kUntouched;
+  EXPECT_EQ(WriteFileA(nullptr, "data", 4, false, &error), 0u);
+  EXPECT_EQ(error, DWORD{ERROR_INVALID_PARAMETER});
+  SetCurrentDirectoryW(previous);
+  EXPECT_TRUE(NamesIn(scratch.Path()).empty());
+}
+
 // A power cut after the rename must find the new content under the name.
 TEST(RawIo, NewContentReachesTheDiskBeforeItTakesTheName) {
   const ScratchFolder scratch;
