@@ -49,13 +49,28 @@ DWORD CreatePlainFile(const wchar_t* path, HANDLE* file) {
 HANDLE OpenPlainFile(const wchar_t* path, DWORD creationDisposition) {
   // A missing file reads as all bits set, and its decryption fails without harm.
   DWORD attributes = GetFileAttributesLong(path);
-  if (attributes & FILE_ATTRIBUTE_ENCRYPTED) DecryptFileW(path, 0);
+  bool undecrypted = false;
+  DWORD decryptionError = ERROR_SUCCESS;
+  if ((attributes & FILE_ATTRIBUTE_ENCRYPTED) && !DecryptFileW(path, 0)) {
+    decryptionError = GetLastError();
+    undecrypted = attributes != INVALID_FILE_ATTRIBUTES;
+  }
 
   HandleHolder opened(OpenUnbuffered(path, creationDisposition));
   if (!opened) return nullptr;
+  // Without the file's own attributes, only a file that was there and could not be decrypted is
+  // known to be encrypted still.
+  bool encrypted = undecrypted;
   BY_HANDLE_FILE_INFORMATION information{};
   if (GetFileInformationByHandle(opened.Get(), &information)) {
     attributes = information.dwFileAttributes;
+    encrypted = attributes & FILE_ATTRIBUTE_ENCRYPTED;
+  }
+  // The decryption fails while another program has the file open, and a new file takes the
+  // encryption of its folder: either way the file is not plain.
+  if (encrypted) {
+    SetLastError(undecrypted ? decryptionError : ERROR_FILE_ENCRYPTED);
+    return nullptr;
   }
   if ((attributes & FILE_ATTRIBUTE_COMPRESSED) &&
       !SetCompression(opened.Get(), COMPRESSION_FORMAT_NONE)) {

@@ -23,7 +23,10 @@ int SetCompression(HANDLE file, uint16_t state);
 DWORD CreatePlainFile(const wchar_t* path, HANDLE* file = nullptr);
 
 // Opens the file with the given creation disposition, decrypting it first when it is encrypted
-// and switching off its compression. The handle, or null on any failure.
+// and switching off its compression. The handle, or null on any failure. A file that is still
+// encrypted once open (its decryption failed, or its folder encrypted it as it was made) is a
+// failure, with the decryption's error or ERROR_FILE_ENCRYPTED as the last error; a file made by
+// that open stays on disk.
 HANDLE OpenPlainFile(const wchar_t* path, DWORD creationDisposition);
 
 }  // namespace orvelline

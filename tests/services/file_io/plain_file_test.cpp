@@ -58,6 +58,7 @@ struct StorageStandIn {
   DWORD attributes = 0;
   BOOL compressionWorks = TRUE;
   BOOL decryptionWorks = TRUE;
+  BOOL informationWorks = TRUE;
   std::vector<USHORT> compressionStates;
   std::vector<std::wstring> decrypted;
 };
@@ -73,6 +74,9 @@ template <class Body>
 void WithStorage(StorageStandIn& storage, Body body) {
   const auto information = PATCH_IMPORT(ThisProgram(), GetFileInformationByHandle,
                                         [&](HANDLE file, BY_HANDLE_FILE_INFORMATION* information) {
+                                          if (!storage.informationWorks) {
+                                            return FailWith(ERROR_INVALID_FUNCTION, FALSE);
+                                          }
                                           const BOOL read =
                                               REAL(GetFileInformationByHandle)(file, information);
                                           if (read)
@@ -174,6 +178,41 @@ TEST(PlainFile, DecryptsAnEncryptedFileBeforeOpeningIt) {
     EXPECT_EQ(storage.decrypted, std::vector<std::wstring>{missing});
     EXPECT_FALSE(IsOnDisk(missing));
   });
+}
+
+// An encrypted file is no plain file, whether its decryption failed (another program has it open)
+// or its folder encrypted it as the open made it.
+TEST(PlainFile, RefusesAFileThatStaysEncrypted) {
+  const struct {
+    const char* situation;
+    bool exists;
+    DWORD disposition;
+    BOOL informationWorks;
+    DWORD error;
+  } cases[] = {
+      {"decryption failed", true, OPEN_EXISTING, TRUE, ERROR_ACCESS_DENIED},
+      {"decryption failed, no information", true, OPEN_EXISTING, FALSE, ERROR_ACCESS_DENIED},
+      {"made in an encrypted folder", false, OPEN_ALWAYS, TRUE, ERROR_FILE_ENCRYPTED},
+  };
+  for (const auto& row : cases) {
+    SCOPED_TRACE(row.situation);
+    const ScratchFolder scratch;
+    const std::wstring path = row.exists ? scratch.File(L"secret", "data") : scratch.Path(L"new");
+    StorageStandIn storage = Storage(FILE_ATTRIBUTE_ENCRYPTED, FALSE);
+    storage.informationWorks = row.informationWorks;
+    WithStorage(storage, [&] {
+      const auto attributes =
+          PATCH_IMPORT(ThisProgram(), GetFileAttributesW, [&](const wchar_t* name) {
+            return REAL(GetFileAttributesW)(name) | FILE_ATTRIBUTE_ENCRYPTED;
+          });
+      SetLastError(NO_ERROR);
+      EXPECT_EQ(OpenPlainFile(path.c_str(), row.disposition), nullptr);
+      EXPECT_EQ(GetLastError(), row.error);
+    });
+    // Nothing was left open.
+    EXPECT_TRUE(HandleHolder(
+        CreateFileW(path.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr)));
+  }
 }
 
 TEST(PlainFile, SetsCompressionThroughTheFileSystem) {
