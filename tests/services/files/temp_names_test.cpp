@@ -1,5 +1,6 @@
 #include "services/files/temp_names.h"
 
+#include <ctime>
 #include <cwchar>
 #include <string>
 #include <vector>
@@ -61,12 +62,30 @@ TEST(TempNames, TakenNamesMoveTheCounterOn) {
   }
 }
 
+// The first counter is the time in seconds mixed with the process's clock ticks; when the two
+// cancel out, the 0 that they give would read as a failure.
 TEST(TempNames, CounterFromTheClockIsNeverZero) {
-  const ScratchFolder scratch;
-  wchar_t path[MAX_PATH] = L"";
-  const DWORD counter = CreateUniqueFileName((scratch.Path() + L'\\').c_str(), nullptr, 0, path);
-  EXPECT_NE(counter, 0u);
-  EXPECT_EQ(NamesIn(scratch.Path()), std::vector{NameFor(counter, L"")});
+  const struct {
+    __time64_t seconds;
+    clock_t ticks;
+    DWORD counter;
+  } cases[] = {
+      {0x12340000, 0x5678, 0x12345678},
+      {0x12345678, 0x12345678, 1},
+  };
+  for (const auto& row : cases) {
+    SCOPED_TRACE(row.counter);
+    const auto seconds = PATCH_IMPORT(ThisProgram(), _time64, [&](__time64_t* result) {
+      if (result) *result = row.seconds;
+      return row.seconds;
+    });
+    const auto ticks = PATCH_IMPORT(ThisProgram(), clock, [&] { return row.ticks; });
+    const ScratchFolder scratch;
+    wchar_t path[MAX_PATH] = L"";
+    EXPECT_EQ(CreateUniqueFileName((scratch.Path() + L'\\').c_str(), nullptr, 0, path),
+              row.counter);
+    EXPECT_EQ(NamesIn(scratch.Path()), std::vector{NameFor(row.counter, L"")});
+  }
 }
 
 TEST(TempNames, FileModeHandsOutTheOpenFile) {
