@@ -3,6 +3,7 @@
 #include <memory>
 #include <new>
 
+#include "core/binding/module_thread.h"
 #include "core/memory/owned.h"
 #include "services/files/long_path.h"
 
@@ -13,7 +14,8 @@ DWORD WINAPI FlushFile(void* file) {
 }
 
 DWORD FlushFileWithTimeout(HANDLE file, DWORD timeoutMs) {
-  const HandleHolder thread(CreateThread(nullptr, 0, FlushFile, file, 0, nullptr));
+  // The flush may outlast the wait, and the module with it.
+  const HandleHolder thread = StartModuleThread<FlushFile>(file);
   if (!thread) return 0xFFFFFFFF;
   const DWORD waited = WaitForSingleObject(thread.Get(), timeoutMs);
   if (waited != WAIT_OBJECT_0) return waited;
@@ -32,7 +34,7 @@ int FlushFileByName(const wchar_t* path) {
 int CloseHandleDelayed(DWORD delayMs, HANDLE handle) {
   auto* record = new (std::nothrow) DelayedClose{delayMs, handle};
   if (!record) return 0;
-  const HandleHolder thread(CreateThread(nullptr, 0, DelayedCloseThread, record, 0, nullptr));
+  const HandleHolder thread = StartModuleThread<DelayedCloseThread>(record);
   if (!thread) DelayedCloseThread(record);
   return 1;
 }
