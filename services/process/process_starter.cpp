@@ -184,6 +184,20 @@ HWND ShowWaitedForWindow(DWORD processId) {
   return window;
 }
 
+// The answer for a program that the shell started without handing back its process: null would
+// say that nothing started. An event that is already set tells the start apart, and a caller
+// that closes it or waits on it does so as on a process that has ended.
+HANDLE StartedWithoutProcess(Wait wait, DWORD& result) {
+  const HANDLE started = CreateEventW(nullptr, TRUE, TRUE, nullptr);
+  if (!started) {
+    result = GetLastError();
+    return kRunFailed;
+  }
+  // After a wait the answer is a handle already closed, as it is for a process.
+  if (wait != Wait::kNone) CloseHandle(started);
+  return started;
+}
+
 }  // namespace
 
 HANDLE RunProcess(const wchar_t* commandLine, const RunOptions& options) {
@@ -204,6 +218,7 @@ HANDLE RunProcess(const wchar_t* commandLine, const RunOptions& options) {
       result = static_cast<DWORD>(error);
       return kRunFailed;
     }
+    if (!process) return StartedWithoutProcess(options.wait, result);
   } else {
     process = StartDirectly(commandLine, options, folder, result, processId);
     if (process == kRunFailed) return kRunFailed;

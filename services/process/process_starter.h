@@ -21,7 +21,8 @@ struct RunOptions {
   bool hidden = false;
   // Null or empty: the caller's current folder.
   const wchar_t* folder = nullptr;
-  // The exit code after a wait, or the error of a failure; untouched by a start without a wait.
+  // The exit code after a wait, or the error of a failure; untouched by a start without a wait,
+  // and by an elevated start that the shell handed back no process for.
   DWORD* result = nullptr;
   // Start through the shell's elevation when the caller is no administrator.
   bool elevate = false;
@@ -52,6 +53,12 @@ inline constexpr DWORD kCannotElevate = static_cast<DWORD>(-2);
 // fails with ERROR_FILENAME_EXCED_RANGE. Without a wait the answer is the process handle, which
 // the caller closes. After a wait the handle is already closed and the answer only tells success
 // apart from kRunFailed and null. A wait cut short by WM_QUIT leaves STILL_ACTIVE as the exit code.
+//
+// The shell may start an elevated program without handing back its process, when it passes the
+// start to a program that is already running. Nothing is then waited for, the result is left as
+// it was, and the answer is an event that is already set: the caller closes it like a process
+// handle, and a wait on it ends at once. Only when not even that event can be made is the answer
+// kRunFailed, with the error, although the program was started.
 HANDLE RunProcess(const wchar_t* commandLine, const RunOptions& options = {});
 
 // Whether this process may open the service manager with all access: the administrator test.
@@ -67,8 +74,9 @@ bool RunElevatedCommandLine(HWND owner, const wchar_t* commandLine, const wchar_
 // RunShellExecute with the verb "runas".
 bool RunElevated(HWND owner, const wchar_t* program, const wchar_t* parameters,
                  const wchar_t* folder, HANDLE* process, intptr_t* result);
-// One ShellExecuteExW. On success `process` (when given) gets the process handle and `result` the
-// shell's instance value, which tells success above 32; on failure `result` gets the error.
+// One ShellExecuteExW. On success `process` (when given) gets the process handle, which is null
+// when the shell passed the start to a program already running, and `result` the shell's
+// instance value, which tells success above 32; on failure `result` gets the error.
 bool RunShellExecute(HWND owner, const wchar_t* verb, const wchar_t* file,
                      const wchar_t* parameters, const wchar_t* folder, HANDLE* process,
                      intptr_t* result);

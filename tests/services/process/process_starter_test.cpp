@@ -290,6 +290,33 @@ TEST(Elevation, GoesThroughTheShellAndReportsARefusal) {
   EXPECT_EQ(starts.size(), 2u);
 }
 
+// The shell hands back no process when it passes the start to a program that is already running.
+TEST(Elevation, AStartWithoutAProcessIsStillAStart) {
+  const auto refused = NoAdministrator();
+  const UacSetting uac(1);
+  ASSERT_TRUE(IsUacEnabled(true));
+  int starts = 0;
+  const auto shell = PATCH_IMPORT(ThisProgram(), ShellExecuteExW, [&](SHELLEXECUTEINFOW* info) {
+    ++starts;
+    info->hProcess = nullptr;
+    info->hInstApp = reinterpret_cast<HINSTANCE>(42);
+    return TRUE;
+  });
+  for (const Wait wait : {Wait::kNone, Wait::kBlocking, Wait::kDrainingMessages}) {
+    DWORD code = 77;
+    const HANDLE answer = RunProcess(ChildCommand(L"exit:8").c_str(),
+                                     {.wait = wait, .result = &code, .elevate = true});
+    EXPECT_NE(answer, nullptr) << "reads as elevation being off";
+    EXPECT_NE(answer, kRunFailed);
+    EXPECT_EQ(code, 77u);
+    if (wait == Wait::kNone && answer && answer != kRunFailed) {
+      EXPECT_EQ(WaitForSingleObject(answer, 0), WAIT_OBJECT_0);
+      EXPECT_TRUE(CloseHandle(answer));
+    }
+  }
+  EXPECT_EQ(starts, 3);
+}
+
 TEST(Elevation, SplitsTheProgramFromItsParameters) {
   std::vector<ShellStart> starts;
   const bool declined = true;
