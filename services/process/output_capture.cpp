@@ -114,10 +114,10 @@ struct QuitSeen {
   int exitCode = 0;
 };
 
-// Takes the thread's messages off its queue without dispatching them.
+// Takes the thread's messages off its queue without dispatching them, but for requests to paint.
 void DrainMessages(QuitSeen& quit) {
   MSG message;
-  while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
+  while (TakeMessageLeavingPaint(message)) {
     if (message.message == WM_QUIT) quit = {true, static_cast<int>(message.wParam)};
   }
 }
@@ -127,7 +127,7 @@ void WaitAWhile(HANDLE process, bool drainMessages, QuitSeen& quit) {
     WaitForSingleObject(process, kPollMs);
     return;
   }
-  MsgWaitForMultipleObjects(1, &process, FALSE, kPollMs, QS_ALLINPUT);
+  MsgWaitForMultipleObjects(1, &process, FALSE, kPollMs, kQueueEventsButPaint);
   DrainMessages(quit);
 }
 

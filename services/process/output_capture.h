@@ -30,8 +30,9 @@ enum CaptureResult : int {
 // Starts the command line directly with `options` and collects all that it writes to standard
 // output and error into `output`, which keeps its earlier content unless the program ran. The
 // options' own output and input handles are not used, and their wait decides only whether the
-// thread's messages are taken off its queue meanwhile (Wait::kDrainingMessages), undispatched; a
-// WM_QUIT among them is posted again, with its exit code, once the program has ended.
+// thread's messages are taken off its queue meanwhile (Wait::kDrainingMessages), undispatched and
+// leaving requests to paint (TakeMessageLeavingPaint); a WM_QUIT among them is posted again, with
+// its exit code, once the program has ended.
 //
 // The input is fed to the program while its output is read, so neither side can block the
 // other however large they are, and the program sees the end of its input once it has read it

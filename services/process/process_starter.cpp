@@ -22,7 +22,6 @@ namespace {
 constexpr int kProgramRoom = 520;
 // CreateProcessW's longest command line, its terminator included.
 constexpr int kCommandLineRoom = 32767;
-constexpr DWORD kWaitSliceMs = 1000;
 constexpr UINT kFlashCount = 3;
 constexpr DWORD kFlashRateMs = 300;
 constexpr wchar_t kPolicyKey[] = L"SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Policies\\System";
@@ -185,6 +184,20 @@ HWND ShowWaitedForWindow(DWORD processId) {
   return window;
 }
 
+// The answer for a program that the shell started without handing back its process: null would
+// say that nothing started. An event that is already set tells the start apart, and a caller
+// that closes it or waits on it does so as on a process that has ended.
+HANDLE StartedWithoutProcess(Wait wait, DWORD& result) {
+  const HANDLE started = CreateEventW(nullptr, TRUE, TRUE, nullptr);
+  if (!started) {
+    result = GetLastError();
+    return kRunFailed;
+  }
+  // After a wait the answer is a handle already closed, as it is for a process.
+  if (wait != Wait::kNone) CloseHandle(started);
+  return started;
+}
+
 }  // namespace
 
 HANDLE RunProcess(const wchar_t* commandLine, const RunOptions& options) {
@@ -205,6 +218,7 @@ HANDLE RunProcess(const wchar_t* commandLine, const RunOptions& options) {
       result = static_cast<DWORD>(error);
       return kRunFailed;
     }
+    if (!process) return StartedWithoutProcess(options.wait, result);
   } else {
     process = StartDirectly(commandLine, options, folder, result, processId);
     if (process == kRunFailed) return kRunFailed;
@@ -285,34 +299,42 @@ bool RunShellExecute(HWND owner, const wchar_t* verb, const wchar_t* file,
   return instance > 32;
 }
 
+bool TakeMessageLeavingPaint(MSG& message) {
+  return PeekMessageW(&message, nullptr, 0, WM_PAINT - 1, PM_REMOVE) ||
+         PeekMessageW(&message, nullptr, WM_PAINT + 1, UINT_MAX, PM_REMOVE);
+}
+
 int WaitProcessWithMessages(HANDLE process, DWORD processId) {
   if (processId == 0) processId = GetProcessId(process);
   HWND programWindow = nullptr;
-  DWORD waited = WaitForSingleObject(process, kWaitSliceMs);
-  while (waited == WAIT_TIMEOUT) {
+  for (;;) {
     bool clicked = false;
     MSG message;
     // The caller's messages are taken off its queue and dropped: it is not to react while the
     // program runs, only to notice that the user wants it.
-    while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) {
+    while (TakeMessageLeavingPaint(message)) {
       if (message.message == WM_QUIT) {
         if (programWindow) {
-          PostMessageA(programWindow, WM_QUIT, message.wParam, message.lParam);
+          PostMessageW(programWindow, WM_QUIT, message.wParam, message.lParam);
         }
         PostQuitMessage(static_cast<int>(message.wParam));
         return 0;
       }
       if (message.message == WM_SETFOCUS || IsMouseClickMessage(message.message)) clicked = true;
-      DWORD exitCode = STILL_ACTIVE;
-      if (GetExitCodeProcess(process, &exitCode) && exitCode != STILL_ACTIVE) return 1;
+      // A flood of messages does not keep the wait from seeing the end.
+      if (WaitForSingleObject(process, 0) != WAIT_TIMEOUT) return 1;
     }
     // Every click shows the program again: it may have gone behind since the last one.
     if (clicked) {
       if (const HWND shown = ShowWaitedForWindow(processId)) programWindow = shown;
     }
-    waited = WaitForSingleObject(process, kWaitSliceMs);
+    // Only messages that came after the last look wake the wait, so one that is left on the queue,
+    // a request to paint or another thread's input on a shared queue, cannot keep it spinning.
+    if (MsgWaitForMultipleObjects(1, &process, FALSE, INFINITE, kQueueEventsButPaint) !=
+        WAIT_OBJECT_0 + 1) {
+      return 1;
+    }
   }
-  return 1;
 }
 
 uint64_t PumpMessagesFor(const MessagePumpContext& context, DWORD milliseconds) {
@@ -320,7 +342,12 @@ uint64_t PumpMessagesFor(const MessagePumpContext& context, DWORD milliseconds) 
   for (;;) {
     const HWND window = IsWindow(context.window) ? context.window : nullptr;
     MSG message;
-    while (PeekMessageA(&message, window, 0, 0, PM_REMOVE)) {
+    while (PeekMessageW(&message, window, 0, 0, PM_REMOVE)) {
+      if (message.message == WM_QUIT) {
+        // Taken for good it would leave the caller's loop running after it was told to end.
+        PostQuitMessage(static_cast<int>(message.wParam));
+        return GetTickMs();
+      }
       TranslateMessage(&message);
       DispatchMessageW(&message);
       const uint64_t now = GetTickMs();
@@ -328,7 +355,8 @@ uint64_t PumpMessagesFor(const MessagePumpContext& context, DWORD milliseconds) 
     }
     const uint64_t now = GetTickMs();
     if (now >= deadline) return now;
-    Sleep(1);
+    MsgWaitForMultipleObjects(0, nullptr, FALSE, static_cast<DWORD>(deadline - now),
+                              kQueueEventsButPaint | QS_PAINT);
   }
 }
 

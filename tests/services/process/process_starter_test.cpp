@@ -16,6 +16,7 @@
 #include "tests/support/import_patch.h"
 #include "tests/support/scratch.h"
 #include "tests/support/tokens.h"
+#include "tests/support/unpainted_window.h"
 
 namespace orvelline {
 namespace {
@@ -289,6 +290,33 @@ TEST(Elevation, GoesThroughTheShellAndReportsARefusal) {
   EXPECT_EQ(starts.size(), 2u);
 }
 
+// The shell hands back no process when it passes the start to a program that is already running.
+TEST(Elevation, AStartWithoutAProcessIsStillAStart) {
+  const auto refused = NoAdministrator();
+  const UacSetting uac(1);
+  ASSERT_TRUE(IsUacEnabled(true));
+  int starts = 0;
+  const auto shell = PATCH_IMPORT(ThisProgram(), ShellExecuteExW, [&](SHELLEXECUTEINFOW* info) {
+    ++starts;
+    info->hProcess = nullptr;
+    info->hInstApp = reinterpret_cast<HINSTANCE>(42);
+    return TRUE;
+  });
+  for (const Wait wait : {Wait::kNone, Wait::kBlocking, Wait::kDrainingMessages}) {
+    DWORD code = 77;
+    const HANDLE answer = RunProcess(ChildCommand(L"exit:8").c_str(),
+                                     {.wait = wait, .result = &code, .elevate = true});
+    EXPECT_NE(answer, nullptr) << "reads as elevation being off";
+    EXPECT_NE(answer, kRunFailed);
+    EXPECT_EQ(code, 77u);
+    if (wait == Wait::kNone && answer && answer != kRunFailed) {
+      EXPECT_EQ(WaitForSingleObject(answer, 0), WAIT_OBJECT_0);
+      EXPECT_TRUE(CloseHandle(answer));
+    }
+  }
+  EXPECT_EQ(starts, 3);
+}
+
 TEST(Elevation, SplitsTheProgramFromItsParameters) {
   std::vector<ShellStart> starts;
   const bool declined = true;
@@ -324,53 +352,74 @@ TEST(Elevation, SplitsTheProgramFromItsParameters) {
   }
 }
 
+// A waiting caller's window that needs painting keeps its request to paint for the caller's own
+// loop, which a wait that took it would meet again for ever.
 TEST(MessageWait, EndsAtAQuitAndPutsItBack) {
-  PostQuitMessage(5);
-  DWORD code = 0;
-  DWORD processId = 0;
-  const ULONGLONG start = GetTickCount64();
-  EXPECT_NE(RunProcess(ChildCommand(L"wait").c_str(), {.wait = Wait::kDrainingMessages,
-                                                       .hidden = true,
-                                                       .result = &code,
-                                                       .processId = &processId}),
-            kRunFailed);
-  const EndsProcess cleanUp(processId);
-  EXPECT_LT(GetTickCount64() - start, 5000u);
-  EXPECT_EQ(code, static_cast<DWORD>(STILL_ACTIVE));
-  MSG message{};
-  ASSERT_TRUE(PeekMessageW(&message, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE));
-  EXPECT_EQ(message.wParam, 5u);
+  for (const bool withWindow : {false, true}) {
+    std::optional<UnpaintedWindow> window;
+    if (withWindow) ASSERT_TRUE(window.emplace().NeedsPainting());
+    PostQuitMessage(5);
+    DWORD code = 0;
+    DWORD processId = 0;
+    const ULONGLONG start = GetTickCount64();
+    EXPECT_NE(RunProcess(ChildCommand(L"wait").c_str(), {.wait = Wait::kDrainingMessages,
+                                                         .hidden = true,
+                                                         .result = &code,
+                                                         .processId = &processId}),
+              kRunFailed);
+    const EndsProcess cleanUp(processId);
+    EXPECT_LT(GetTickCount64() - start, 5000u);
+    EXPECT_EQ(code, static_cast<DWORD>(STILL_ACTIVE));
+    MSG message{};
+    ASSERT_TRUE(PeekMessageW(&message, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE));
+    EXPECT_EQ(message.wParam, 5u);
+    if (window) EXPECT_TRUE(window->NeedsPainting());
+  }
 }
 
 TEST(MessageWait, DropsTheCallersMessagesAndShowsTheProgramOnAClick) {
-  std::vector<DWORD> flashed;
-  const auto flash = PATCH_IMPORT(ThisProgram(), FlashWindowEx, [&](FLASHWINFO* info) {
-    DWORD owner = 0;
-    GetWindowThreadProcessId(info->hwnd, &owner);
-    flashed.push_back(owner);
-    // The first window of the process need not be the one it shows.
-    PostMessageW(FindWindowW(L"OrvellineChild", L"Waited"), WM_CLOSE, 0, 0);
-    return TRUE;
-  });
-  PostThreadMessageW(GetCurrentThreadId(), WM_APP, 0, 0);
-  // The click comes once the program shows its window.
-  const DWORD waiting = GetCurrentThreadId();
-  std::thread clicker([waiting] {
-    for (int tries = 0; tries < 300 && !FindWindowW(L"OrvellineChild", L"Waited"); ++tries) {
-      Sleep(50);
+  for (const bool withWindow : {false, true}) {
+    std::optional<UnpaintedWindow> window;
+    if (withWindow) ASSERT_TRUE(window.emplace().NeedsPainting());
+    std::vector<DWORD> flashed;
+    std::atomic<bool> shown = false;
+    const auto flash = PATCH_IMPORT(ThisProgram(), FlashWindowEx, [&](FLASHWINFO* info) {
+      DWORD owner = 0;
+      GetWindowThreadProcessId(info->hwnd, &owner);
+      flashed.push_back(owner);
+      shown = true;
+      // The first window of the process need not be the one it shows.
+      PostMessageW(FindWindowW(L"OrvellineChild", L"Waited"), WM_CLOSE, 0, 0);
+      return TRUE;
+    });
+    PostThreadMessageW(GetCurrentThreadId(), WM_APP, 0, 0);
+    // The click comes once the program shows its window.
+    const DWORD waiting = GetCurrentThreadId();
+    std::thread clicker([waiting, &shown] {
+      for (int tries = 0; tries < 300 && !FindWindowW(L"OrvellineChild", L"Waited"); ++tries) {
+        Sleep(50);
+      }
+      PostThreadMessageW(waiting, WM_LBUTTONDOWN, 0, 0);
+      for (int tries = 0; tries < 60 && !shown; ++tries) Sleep(50);
+      // Without the showing the program would run for ever.
+      if (!shown) PostMessageW(FindWindowW(L"OrvellineChild", L"Waited"), WM_CLOSE, 0, 0);
+    });
+    DWORD code = 1;
+    DWORD processId = 0;
+    RunProcess(ChildCommand(L"window:Waited").c_str(),
+               {.wait = Wait::kDrainingMessages, .result = &code, .processId = &processId});
+    clicker.join();
+    const EndsProcess cleanUp(processId);
+    EXPECT_EQ(code, 0u);
+    EXPECT_EQ(flashed, std::vector<DWORD>{processId}) << "with a window: " << withWindow;
+    // A request to paint comes only when nothing else is waiting.
+    MSG message{};
+    EXPECT_FALSE(PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE) && message.message != WM_PAINT);
+    if (window) {
+      EXPECT_TRUE(window->NeedsPainting());
+      EXPECT_EQ(window->Paints(), 0);
     }
-    PostThreadMessageW(waiting, WM_LBUTTONDOWN, 0, 0);
-  });
-  DWORD code = 1;
-  DWORD processId = 0;
-  RunProcess(ChildCommand(L"window:Waited").c_str(),
-             {.wait = Wait::kDrainingMessages, .result = &code, .processId = &processId});
-  clicker.join();
-  const EndsProcess cleanUp(processId);
-  EXPECT_EQ(code, 0u);
-  EXPECT_EQ(flashed, std::vector<DWORD>{processId});
-  MSG message{};
-  EXPECT_FALSE(PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE));
+  }
 }
 
 // A user who clicks the waiting program again, after the other one went behind, gets it shown
@@ -424,6 +473,24 @@ TEST(MessageWait, PumpsForTheTimeGiven) {
   EXPECT_TRUE(PeekMessageW(&message, nullptr, WM_APP + 1, WM_APP + 1, PM_REMOVE))
       << "took another window's message";
   DestroyWindow(window);
+}
+
+TEST(MessageWait, PumpsInUnicodeAndGivesAQuitBack) {
+  const UnpaintedWindow window;
+  ASSERT_TRUE(window.NeedsPainting());
+  for (const HWND only : {window.Get(), HWND{}}) {
+    // A letter that no Western code page holds.
+    PostMessageW(window.Get(), WM_CHAR, 0x0416, 0);
+    PumpMessagesFor({nullptr, only}, 50);
+  }
+  EXPECT_EQ(window.Typed(), L"\x0416\x0416");
+  EXPECT_FALSE(window.NeedsPainting());
+
+  PostQuitMessage(4);
+  PumpMessagesFor({nullptr, nullptr}, 50);
+  MSG message{};
+  ASSERT_TRUE(PeekMessageW(&message, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE)) << "the quit was lost";
+  EXPECT_EQ(message.wParam, 4u);
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <optional>
 #include <string>
 #include <thread>
 
@@ -9,6 +10,7 @@
 
 #include "tests/services/process_extra/recorded_programs.h"
 #include "tests/support/heap_watch.h"
+#include "tests/support/unpainted_window.h"
 
 namespace orvelline {
 namespace {
@@ -51,25 +53,32 @@ TEST(OutputCapture, FeedsAndCollectsTenMegabytesAtOnce) {
   }
 }
 
+// A caller's window that needs painting keeps its request to paint for the caller's own loop,
+// which a wait that took it would meet again for ever.
 TEST(OutputCapture, DrainingTakesMessagesOffTheQueueAndKeepsAQuit) {
   const RecordedPrograms programs;
   const std::wstring program = programs.Add(L"tool.exe");
   SetEnvironmentVariableW(L"RECORDER_SLEEP", L"200");
-  MSG message;
-  PeekMessageW(&message, nullptr, 0, 0, PM_NOREMOVE);  // gives the thread its queue
-  ASSERT_TRUE(PostThreadMessageW(GetCurrentThreadId(), WM_APP, 0, 0));
-  PostQuitMessage(3);
-  ByteArray output;
-  DWORD result = 1;
-  ASSERT_EQ(RunProcessCaptureOutput(output, Quoted(program).c_str(),
-                                    Waiting(&result, Wait::kDrainingMessages)),
-            kCaptured);
-  EXPECT_EQ(result, 0u);
-  // The posted message is gone; the quit comes back once the queue is empty.
-  ASSERT_TRUE(PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE));
-  EXPECT_EQ(message.message, static_cast<UINT>(WM_QUIT));
-  EXPECT_EQ(message.wParam, 3u);
-  EXPECT_FALSE(PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE));
+  for (const bool withWindow : {false, true}) {
+    std::optional<UnpaintedWindow> window;
+    if (withWindow) ASSERT_TRUE(window.emplace().NeedsPainting());
+    MSG message;
+    PeekMessageW(&message, nullptr, 0, 0, PM_NOREMOVE);  // gives the thread its queue
+    ASSERT_TRUE(PostThreadMessageW(GetCurrentThreadId(), WM_APP, 0, 0));
+    PostQuitMessage(3);
+    ByteArray output;
+    DWORD result = 1;
+    ASSERT_EQ(RunProcessCaptureOutput(output, Quoted(program).c_str(),
+                                      Waiting(&result, Wait::kDrainingMessages)),
+              kCaptured);
+    EXPECT_EQ(result, 0u);
+    // The posted message is gone; the quit comes back once the queue is empty.
+    ASSERT_TRUE(PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE));
+    EXPECT_EQ(message.message, static_cast<UINT>(WM_QUIT));
+    EXPECT_EQ(message.wParam, 3u);
+    EXPECT_FALSE(PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE) && message.message != WM_PAINT);
+    if (window) EXPECT_TRUE(window->NeedsPainting());
+  }
 }
 
 TEST(OutputCapture, WithoutInputTheProgramSeesItsEndAtOnce) {
