@@ -276,6 +276,16 @@ TEST_F(ContextMenu, OffersNoMoveWithWipingOfAnItemOntoItselfOrAFolderIntoItself)
   const std::wstring file = scratch.File(L"docs\\a.txt");
   const std::wstring other = scratch.Folder(L"other");
   const std::wstring beside = scratch.Folder(L"docs2");
+  const std::wstring inside = scratch.Folder(L"docs\\link");
+  const std::wstring folder = scratch.Folder(L"s");
+  const std::wstring up = scratch.Folder(L"s\\up");
+  const std::wstring jump = scratch.Folder(L"s\\jump");
+  const std::wstring outside = scratch.Folder(L"outside");
+  const std::vector<std::pair<std::wstring, std::wstring>> links{{inside, LR"(\\?\)" + other},
+                                                                 {up, LR"(\\?\)" + folder},
+                                                                 {jump, LR"(\\?\)" + other},
+                                                                 {outside, LR"(\\?\)" + other}};
+  const auto final = WithFinalPaths(Module().Handle(), links);
   struct Case {
     std::vector<std::wstring> names;
     std::wstring target;
@@ -291,6 +301,11 @@ TEST_F(ContextMenu, OffersNoMoveWithWipingOfAnItemOntoItselfOrAFolderIntoItself)
            Case{{file, L"C:\\"}, other, false},
            // A folder whose name merely begins with a selected folder's is another folder.
            Case{{docs}, beside, true},
+           // A link inside a selected folder lies inside it, wherever it leads; so does a link
+           // inside the folder to which a selected link leads.
+           Case{{docs}, inside, false},
+           Case{{up}, jump, false},
+           Case{{docs}, outside, true},
        }) {
     const BuiltMenu built = Menu(FileDropObject(c.names).Get(), c.target.c_str());
     EXPECT_EQ(built.Used(), c.offered ? 1u : 0u) << ToUtf8(c.target);
