@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <optional>
 #include <string>
+#include <utility>
 
 #include "core/text/bounded_text.h"
 #include "core/text/numbers.h"
@@ -111,22 +112,27 @@ bool IsVolumeRoot(const wchar_t* folder) {
   return GetVolumeNameForPath(volume, MAX_PATH, folder);
 }
 
-// Asked of the final path, so that a link's target decides.
+// A share's path in its plain form: "\\?\UNC\server\share" becomes "\\server\share".
+std::wstring WithoutLongSharePrefix(std::wstring path) {
+  if (path.starts_with(LR"(\\?\UNC\)")) path.replace(0, 8, LR"(\\)");
+  return path;
+}
+
+// Asked of the final path, so that a link's target decides. The final path of an item on a share
+// is in long form; its share's root is asked in the form that the volume query is known to take.
 bool IsOnNtfs(const wchar_t* path) {
   cWCS finalPath;
   cWCS root;
   const wchar_t* found = GetFinalPathByName(finalPath, path);
-  return found && GetPathRootWCS(root, found) && IsFileSystem(root.Text(), L"NTFS");
+  return found && GetPathRootWCS(root, found) &&
+         IsFileSystem(WithoutLongSharePrefix(root.Text()).c_str(), L"NTFS");
 }
 
 // A path's text as it is compared with another: without the long-path prefix and a trailing
 // backslash.
 std::wstring ComparableText(std::wstring path) {
-  if (path.starts_with(LR"(\\?\UNC\)")) {
-    path.replace(0, 8, LR"(\\)");
-  } else if (path.starts_with(LR"(\\?\)")) {
-    path.erase(0, 4);
-  }
+  path = WithoutLongSharePrefix(std::move(path));
+  if (path.starts_with(LR"(\\?\)")) path.erase(0, 4);
   while (path.size() > 1 && path.back() == L'\\') path.pop_back();
   return path;
 }

@@ -139,9 +139,10 @@ TEST_F(ContextMenu, OffersEncryptingAFolderOnAnNtfsShare) {
   Install();
   folderContainers.Create();
   const std::wstring folder = scratch.Folder(L"docs");
-  const std::wstring share = LR"(\\?\UNC\server\share\)";
+  const std::wstring share = LR"(\\server\share\)";
   const HMODULE module = Module().Handle();
-  const std::vector<std::pair<std::wstring, std::wstring>> finals{{folder, share + L"docs"}};
+  const std::vector<std::pair<std::wstring, std::wstring>> finals{
+      {folder, LR"(\\?\UNC\server\share\docs)"}};
   const auto final = WithFinalPaths(module, finals);
   std::wstring fileSystem;
   const auto volume =
