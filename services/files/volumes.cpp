@@ -45,6 +45,15 @@ bool PutDrivePath(wchar_t* output, size_t size, wchar_t letter, std::wstring_vie
   return true;
 }
 
+// "\\?\UNC\" and "\\.\UNC\", behind which a share's path follows as "server\share\...".
+constexpr int kLongSharePrefixLength = 8;
+
+bool IsLongSharePath(std::wstring_view path) {
+  return path.size() >= kLongSharePrefixLength && path.starts_with(LR"(\\)") &&
+         (path[2] == L'?' || path[2] == L'.') && path[3] == L'\\' &&
+         CompareStringOrdinal(path.data() + 4, 4, LR"(UNC\)", 4, TRUE) == CSTR_EQUAL;
+}
+
 // The volume GUID names of the drives there were when first asked, by drive letter.
 class VolumesOfDrives {
  public:
@@ -119,22 +128,29 @@ bool GetPathRoot(wchar_t* output, const wchar_t* path) {
     return converted[0] != L'\\' && GetPathRoot(output, converted);
   }
 
-  // \\server\share\...: the root ends at the second backslash behind the leading two.
+  // "\dir" lies below the root of whichever drive is current: it has no root of its own.
+  if (source[1] != L'\\') return false;
+  // \\server\share\...: the root ends behind the share's name. Its long form keeps its prefix,
+  // and the other long forms ("\\?\C:\", "\\?\Volume{GUID}\") end behind their first part alike.
+  const std::wstring_view prefix(source, StrLenBoundedW(source, kLongSharePrefixLength));
+  const int start = IsLongSharePath(prefix) ? kLongSharePrefixLength : 2;
   constexpr int kScanLimit = 258;
-  if (!source[1]) return false;
-  int backslashes = 0;
-  int end = 2;
-  for (; source[end] && backslashes < 2; ++end) {
+  int separators[2] = {};
+  int found = 0;
+  int end = start;
+  for (; source[end] && found < 2; ++end) {
     if (end >= kScanLimit) return false;
-    if (source[end] == L'\\') ++backslashes;
+    if (source[end] == L'\\') separators[found++] = end;
   }
-  if (backslashes == 0) return false;
-  // With both found, `end` stands behind the second; without it, at the terminator.
-  const int rootLength = backslashes == 2 ? end : end + 1;
-  if (rootLength >= MAX_PATH) return false;
-  std::wmemmove(output, source, rootLength - 1);
-  output[rootLength - 1] = L'\\';
-  output[rootLength] = 0;
+  if (found == 0) return false;
+  // Without its second backslash the share's name runs to the terminator.
+  const int shareEnd = found == 2 ? separators[1] : end;
+  // A server or a share without a name is none: Windows would take the next part for it.
+  if (separators[0] == start || shareEnd == separators[0] + 1) return false;
+  if (shareEnd + 1 >= MAX_PATH) return false;
+  std::wmemmove(output, source, shareEnd);
+  output[shareEnd] = L'\\';
+  output[shareEnd + 1] = 0;
   return true;
 }
 
@@ -250,8 +266,8 @@ bool IsVolumeRootPath(const wchar_t* path) {
   while (rest.size() > 1 && rest.back() == L'\\') rest.remove_suffix(1);
   // "\\server\share" has one backslash past the server's name; so has its long form.
   bool share = false;
-  if (rest.starts_with(LR"(\\?\UNC\)")) {
-    rest.remove_prefix(8);
+  if (IsLongSharePath(rest)) {
+    rest.remove_prefix(kLongSharePrefixLength);
     share = true;
   } else if (rest.starts_with(LR"(\\?\)") || rest.starts_with(LR"(\\.\)")) {
     rest.remove_prefix(4);

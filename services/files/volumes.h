@@ -12,9 +12,11 @@
 
 namespace orvelline {
 
-// The root of a drive path ("D:\"), of a UNC path ("\\server\share\") or of a device path of a
-// volume with a drive letter, in place of `output`'s text. A null path takes the text in
-// `output` itself. False, with `output` unchanged, when no root is found.
+// The root of a drive path ("D:\"), of a UNC path ("\\server\share\", and "\\?\UNC\server\share\"
+// for its long form) or of a device path of a volume with a drive letter, in place of `output`'s
+// text. A null path takes the text in `output` itself. False, with `output` unchanged, when no
+// root is found: also for a path below the current drive's root ("\dir") and for a share path
+// that lacks the server's or the share's name ("\\server\").
 bool GetPathRoot(wchar_t* output, const wchar_t* path = nullptr);
 bool GetPathRootWCS(cWCS& root, const wchar_t* path);
 

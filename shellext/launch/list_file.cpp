@@ -32,19 +32,18 @@ size_t DriveSplit(std::wstring_view path) {
 // The shares behind the mapped drives of one list, asked once for each drive letter.
 class DriveShares {
  public:
-  // The line for `path` into `line`: the share's path for a path on a mapped drive, else the
-  // path as it is; then CR and LF.
-  void Line(std::wstring_view path, std::wstring& line) {
+  // The path that the list gives for `path`, into `listed`: the share's path for a path on a
+  // mapped drive, else the path as it is.
+  void Rewrite(std::wstring_view path, std::wstring& listed) {
     const size_t split = DriveSplit(path);
     const std::wstring* share = split == std::wstring_view::npos ? nullptr : ShareOf(path, split);
     if (share && !share->empty()) {
-      line.assign(*share);
-      if (line.back() != L'\\') line += L'\\';
-      line.append(path.substr(split));
+      listed.assign(*share);
+      if (listed.back() != L'\\') listed += L'\\';
+      listed.append(path.substr(split));
     } else {
-      line.assign(path);
+      listed.assign(path);
     }
-    line.append(L"\r\n");
   }
 
  private:
@@ -85,10 +84,6 @@ bool WriteAll(HANDLE file, const void* bytes, DWORD count) {
   return WriteFile(file, bytes, count, &written, nullptr) && written == count;
 }
 
-bool WriteLine(HANDLE file, const std::wstring& line) {
-  return WriteAll(file, line.data(), static_cast<DWORD>(line.size() * sizeof(wchar_t)));
-}
-
 // A name that may go into the list: a full path that fits and cannot break a line. The shell lists
 // full paths only; any other name comes from a damaged list, and would name a file in the current
 // folder of whoever reads it.
@@ -102,6 +97,23 @@ bool IsListable(std::wstring_view name) {
     return false;
   }
   return true;
+}
+
+// Writes `name` as one line, through `shares` (may be null) when the names on mapped drives are to
+// go as the shares' paths; `line` is the buffer to build it in. Nothing is written for a name
+// that cannot be listed, as it is given or as it would be written: the share's name in front of a
+// name that fits a path may make a line that fits none, and a reader that holds it in a path
+// buffer would cut it to the name of another file.
+bool WriteName(HANDLE file, std::wstring_view name, DriveShares* shares, std::wstring& line) {
+  if (!IsListable(name)) return false;
+  if (shares) {
+    shares->Rewrite(name, line);
+    if (!IsListable(line)) return false;
+  } else {
+    line.assign(name);
+  }
+  line.append(L"\r\n");
+  return WriteAll(file, line.data(), static_cast<DWORD>(line.size() * sizeof(wchar_t)));
 }
 
 // The names of a drop list, locked for as long as this lives. A block too small for its header,
@@ -275,11 +287,7 @@ const wchar_t* cFileList::WriteListFile(const wchar_t* firstLine) {
   // of its own, and the last error still holds what the opening above left there.
   DWORD refusal = ERROR_INVALID_DATA;
   const auto write = [&](std::wstring_view name) {
-    bool written = IsListable(name);
-    if (written) {
-      shares.Line(name, line);
-      written = WriteLine(file.Get(), line);
-    }
+    const bool written = WriteName(file.Get(), name, &shares, line);
     if (!written) refusal = GetLastError();
     return written;
   };
@@ -292,13 +300,9 @@ const wchar_t* cFileList::WriteListFile(const wchar_t* firstLine) {
 
 bool WriteListLine(HANDLE file, const wchar_t* path, bool rewrite) {
   if (!path) return false;
+  DriveShares shares;
   std::wstring line;
-  if (rewrite) {
-    DriveShares().Line(path, line);
-  } else {
-    line.assign(path).append(L"\r\n");
-  }
-  return WriteLine(file, line);
+  return WriteName(file, path, rewrite ? &shares : nullptr, line);
 }
 
 bool SplitDrivePath(cWCS& drive, cWCS& rest, const wchar_t* path) {

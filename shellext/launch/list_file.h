@@ -37,8 +37,9 @@ class cFileList {
 
   // Writes the list file: `firstLine` (may be null) first, then every name. The file's path, or
   // null with the last error set when nothing usable was written: a name that does not fit a
-  // path, is no full path or holds a line break is refused (ERROR_INVALID_NAME), so no line can
-  // ever name another file. The file is never deleted.
+  // path, as it is given or as its share's path on a mapped drive
+  // (ERROR_FILENAME_EXCED_RANGE), is no full path or holds a line break (ERROR_INVALID_NAME) is
+  // refused, so no line can ever name another file. The file is never deleted.
   const wchar_t* WriteListFile(const wchar_t* firstLine);
 
   const wchar_t* ListPath() const { return listPath; }
@@ -62,7 +63,8 @@ bool cFileList::ForEachFile(Visit&& visit) const {
 
 // Writes one line, `path` and CR LF. With `rewrite`, a path on a mapped network drive is written
 // as the share's path, so that a program without the user's mappings finds it. True when the
-// whole line was written.
+// whole line was written; false, with nothing written and the last error set, for a path that
+// the list file refuses.
 bool WriteListLine(HANDLE file, const wchar_t* path, bool rewrite);
 
 // Splits "X:\rest" into "X:\" and "rest": the text up to the character after the first colon,

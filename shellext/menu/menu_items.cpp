@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <optional>
 #include <string>
+#include <utility>
 
 #include "core/text/bounded_text.h"
 #include "core/text/numbers.h"
@@ -111,53 +112,96 @@ bool IsVolumeRoot(const wchar_t* folder) {
   return GetVolumeNameForPath(volume, MAX_PATH, folder);
 }
 
-// Asked of the final path, so that a link's target decides.
+// A share's path in its plain form: "\\?\UNC\server\share" becomes "\\server\share".
+std::wstring WithoutLongSharePrefix(std::wstring path) {
+  if (path.starts_with(LR"(\\?\UNC\)")) path.replace(0, 8, LR"(\\)");
+  return path;
+}
+
+// Asked of the final path, so that a link's target decides. The final path of an item on a share
+// is in long form; its share's root is asked in the form that the volume query is known to take.
 bool IsOnNtfs(const wchar_t* path) {
   cWCS finalPath;
   cWCS root;
   const wchar_t* found = GetFinalPathByName(finalPath, path);
-  return found && GetPathRootWCS(root, found) && IsFileSystem(root.Text(), L"NTFS");
+  return found && GetPathRootWCS(root, found) &&
+         IsFileSystem(WithoutLongSharePrefix(root.Text()).c_str(), L"NTFS");
+}
+
+// A path's text as it is compared with another: without the long-path prefix and a trailing
+// backslash.
+std::wstring ComparableText(std::wstring path) {
+  path = WithoutLongSharePrefix(std::move(path));
+  if (path.starts_with(LR"(\\?\)")) path.erase(0, 4);
+  while (path.size() > 1 && path.back() == L'\\') path.pop_back();
+  return path;
 }
 
 // A path as it is compared with another: its final form where it can be resolved, else as
-// written; without the long-path prefix and a trailing backslash.
+// written.
 std::wstring ComparablePath(std::wstring_view path) {
   const std::wstring written(path);
   cWCS finalPath;
   const wchar_t* found = GetFinalPathByName(finalPath, written.c_str());
-  std::wstring result = found ? found : written;
-  if (result.starts_with(LR"(\\?\UNC\)")) {
-    result.replace(0, 8, LR"(\\)");
-  } else if (result.starts_with(LR"(\\?\)")) {
-    result.erase(0, 4);
-  }
-  while (result.size() > 1 && result.back() == L'\\') result.pop_back();
-  return result;
+  return ComparableText(found ? found : written);
 }
+
+// The path made whole, as Windows would open it ("C:\a\..\b" is "C:\b"); as given when it
+// cannot be.
+std::wstring WholePath(std::wstring_view path) {
+  const std::wstring given(path);
+  const DWORD size = GetFullPathNameW(given.c_str(), 0, nullptr, nullptr);
+  if (size == 0) return given;
+  std::wstring whole(size, L'\0');
+  const DWORD length = GetFullPathNameW(given.c_str(), size, whole.data(), nullptr);
+  if (length == 0 || length >= size) return given;
+  whole.resize(length);
+  return whole;
+}
+
+// The two forms of a path that a move must keep apart from the selection: as written, and where
+// it finally leads. They differ where a link, a junction or a mount point lies on the way.
+struct PathForms {
+  explicit PathForms(std::wstring_view path)
+      : written(ComparableText(WholePath(path))), final(ComparablePath(path)) {}
+
+  std::wstring written;
+  std::wstring final;
+};
 
 bool SamePathText(std::wstring_view a, std::wstring_view b) {
   return CompareStringOrdinal(a.data(), static_cast<int>(a.size()), b.data(),
                               static_cast<int>(b.size()), TRUE) == CSTR_EQUAL;
 }
 
-// Whether `inner` is `outer` or lies inside it; both as ComparablePath gives them.
+// Whether `inner` is `outer` or lies inside it; both as ComparableText gives them.
 bool IsWithin(std::wstring_view inner, std::wstring_view outer) {
   return inner.size() >= outer.size() && SamePathText(inner.substr(0, outer.size()), outer) &&
          (inner.size() == outer.size() || inner[outer.size()] == L'\\');
 }
 
+// Whether the folder is the item, lies inside it, or holds it.
+bool MeetsItem(std::wstring_view folder, std::wstring_view item) {
+  const size_t separator = item.rfind(L'\\');
+  return IsWithin(folder, item) ||
+         (separator != std::wstring_view::npos && SamePathText(item.substr(0, separator), folder));
+}
+
 // Whether a move of the selection into the right-drag's target folder would move an item onto
 // itself or a folder into itself: the target is a selected item, lies inside one, or holds one.
-// A list that cannot be read counts as such a move.
+// Each form of the target is held against each form of every item: a link inside a selected
+// folder lies inside it as written, wherever it leads, and would be moved and wiped with the
+// folder that is moved into it. A list that cannot be read counts as such a move.
 bool MovesOntoTheSelection(HDROP drop, const wchar_t* target) {
-  const std::wstring folder = ComparablePath(target);
+  const PathForms folder(target);
   bool onto = false;
   const bool walked = cFileList(drop).ForEachFile([&](std::wstring_view name) {
-    const std::wstring item = ComparablePath(name);
-    const size_t separator = item.rfind(L'\\');
-    onto = IsWithin(folder, item) ||
-           (separator != std::wstring::npos &&
-            SamePathText(std::wstring_view(item).substr(0, separator), folder));
+    const PathForms item(name);
+    for (const std::wstring* folderForm : {&folder.written, &folder.final}) {
+      for (const std::wstring* itemForm : {&item.written, &item.final}) {
+        onto = onto || MeetsItem(*folderForm, *itemForm);
+      }
+    }
     return !onto;
   });
   return onto || !walked;

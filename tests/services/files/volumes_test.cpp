@@ -39,9 +39,19 @@ TEST(Volumes, PathRootsOfDriveUncAndDevicePaths) {
       {L"c:", LR"(C:\)"},
       {LR"(\\server\share\dir)", LR"(\\server\share\)"},
       {LR"(\\server\share)", LR"(\\server\share\)"},
+      // The final path of every item on a share, or on a drive mapped to one, is in long form.
+      {LR"(\\?\UNC\server\share\dir\file)", LR"(\\?\UNC\server\share\)"},
+      {LR"(\\?\unc\server\share)", LR"(\\?\unc\server\share\)"},
+      {LR"(\\?\C:\dir)", LR"(\\?\C:\)"},
+      {LR"(\\?\UNC\server)", nullptr},
+      {LR"(\\?\UNC\)", nullptr},
       {LR"(\\server)", nullptr},
+      {LR"(\\server\)", nullptr},
+      {LR"(\\server\\dir)", nullptr},
+      {LR"(\\\share\dir)", nullptr},
       {LR"(dir\file)", nullptr},
       {LR"(\)", nullptr},
+      {LR"(\dir\file\x)", nullptr},
       {DeviceOf(L"C:") + LR"(\windows)", LR"(C:\)"},
       {LR"(\\server\)" + std::wstring(300, L's') + LR"(\dir)", nullptr},
   };
@@ -58,6 +68,30 @@ TEST(Volumes, PathRootsOfDriveUncAndDevicePaths) {
   wchar_t inPlace[MAX_PATH] = LR"(\\server\share\dir\file)";
   EXPECT_TRUE(GetPathRoot(inPlace));
   EXPECT_STREQ(inPlace, LR"(\\server\share\)");
+}
+
+// A delete or a move of a root would take every file of its volume, in whichever form it is named.
+TEST(Volumes, VolumeRootsAreToldInEveryFormOfTheirPath) {
+  const struct {
+    const wchar_t* path;
+    bool root;
+  } cases[] = {
+      {LR"(C:\)", true},
+      {LR"(C:\windows\..)", true},
+      {LR"(C:\windows)", false},
+      {LR"(\\server\share)", true},
+      {LR"(\\server\share\dir)", false},
+      {LR"(\\server\)", false},
+      {LR"(\\?\UNC\server\share\)", true},
+      {LR"(\\?\unc\server\share)", true},
+      {LR"(\\.\UNC\server\share)", true},
+      {LR"(\\?\UNC\server\share\dir)", false},
+      {LR"(\\?\UNC\)", false},
+      {LR"(\\?\C:\)", true},
+  };
+  for (const auto& row : cases) {
+    EXPECT_EQ(IsVolumeRootPath(row.path), row.root) << ToUtf8(row.path);
+  }
 }
 
 TEST(Volumes, DevicePathsMatchTheWholeVolumeNumber) {

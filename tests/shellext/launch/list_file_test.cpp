@@ -7,6 +7,7 @@
 
 #include <gmock/gmock.h>
 
+#include "core/memory/owned.h"
 #include "tests/support/family.h"
 #include "tests/support/import_patch.h"
 #include "tests/support/scratch.h"
@@ -147,8 +148,11 @@ TEST(ListFile, ReadsWideNamesThatStartAtAnOddOffset) {
   EXPECT_THAT(ListLines(Written(drop)), ElementsAre(L"C:\\a", L"C:\\b c"));
 }
 
-TEST(ListFile, WritesPathsOnMappedDrivesAsTheSharesPathsAskingOnceForEachDrive) {
-  // Wine maps no network drives: N: and M: are played through the imports.
+// Runs `body(asked)` while N: is mapped to \\srv\data and M: to \\srv\m\, with `asked` counting
+// the questions for a drive's share. Wine maps no network drives: both are played through the
+// imports.
+template <class Body>
+void WithMappedDrives(Body body) {
   int asked = 0;
   const auto driveType = PATCH_IMPORT(ThisProgram(), GetDriveTypeW, [](const wchar_t* root) {
     return root && (root[0] == L'N' || root[0] == L'M') ? UINT{DRIVE_REMOTE}
@@ -162,13 +166,46 @@ TEST(ListFile, WritesPathsOnMappedDrivesAsTheSharesPathsAskingOnceForEachDrive) 
                      wcscpy_s(remote, *length, share);
                      return NO_ERROR;
                    });
-  const std::string bytes =
-      Written(DropBlock({L"N:\\dir\\f.txt", L"N:\\g.txt", L"M:\\x", L"C:\\y", L"\\\\srv\\z"}),
-              L"N:\\target");
-  EXPECT_THAT(ListLines(bytes),
-              ElementsAre(L"\\\\srv\\data\\target", L"\\\\srv\\data\\dir\\f.txt",
-                          L"\\\\srv\\data\\g.txt", L"\\\\srv\\m\\x", L"C:\\y", L"\\\\srv\\z"));
-  EXPECT_EQ(asked, 2);
+  body(asked);
+}
+
+TEST(ListFile, WritesPathsOnMappedDrivesAsTheSharesPathsAskingOnceForEachDrive) {
+  WithMappedDrives([](const int& asked) {
+    const std::string bytes =
+        Written(DropBlock({L"N:\\dir\\f.txt", L"N:\\g.txt", L"M:\\x", L"C:\\y", L"\\\\srv\\z"}),
+                L"N:\\target");
+    EXPECT_THAT(ListLines(bytes),
+                ElementsAre(L"\\\\srv\\data\\target", L"\\\\srv\\data\\dir\\f.txt",
+                            L"\\\\srv\\data\\g.txt", L"\\\\srv\\m\\x", L"C:\\y", L"\\\\srv\\z"));
+    EXPECT_EQ(asked, 2);
+  });
+}
+
+// A reader that holds a line in a path buffer cuts a longer one, and the cut names another file.
+TEST(ListFile, RefusesANameWhoseSharesPathWouldNotFitAPath) {
+  WithMappedDrives([](const int&) {
+    // "\\srv\data\" takes eight characters more than "N:\".
+    const std::wstring rest(MAX_PATH - 12, L'n');
+    const std::wstring fits = L"N:\\" + rest;
+    const std::wstring over = fits + L'n';
+    EXPECT_THAT(ListLines(Written(DropBlock({fits}))), ElementsAre(L"\\\\srv\\data\\" + rest));
+    const std::string refused = "(none) " + std::to_string(ERROR_FILENAME_EXCED_RANGE);
+    EXPECT_EQ(Written(DropBlock({L"C:\\a", over})), refused);
+    EXPECT_EQ(Written(DropBlock({L"C:\\a"}), over.c_str()), refused);
+
+    // One line alone is refused alike, and writes nothing; as it is given, the name fits.
+    const ScratchFolder scratch;
+    const std::wstring path = scratch.File(L"lines");
+    {
+      const HandleHolder file(
+          CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr));
+      SetLastError(ERROR_SUCCESS);
+      EXPECT_FALSE(WriteListLine(file.Get(), over.c_str(), true));
+      EXPECT_EQ(GetLastError(), DWORD{ERROR_FILENAME_EXCED_RANGE});
+      EXPECT_TRUE(WriteListLine(file.Get(), over.c_str(), false));
+    }
+    EXPECT_THAT(ListLines("\xFF\xFE" + FileBytes(path)), ElementsAre(over));
+  });
 }
 
 TEST(ListFile, SplitsADrivePathAfterTheColonAndItsBackslash) {

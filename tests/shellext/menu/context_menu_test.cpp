@@ -15,6 +15,7 @@
 #include "core/memory/owned.h"
 #include "shellext/menu/menu_bitmaps.h"
 #include "tests/shellext/installed_family.h"
+#include "tests/support/import_patch.h"
 #include "tests/support/stand_in_bus.h"
 
 namespace orvelline {
@@ -41,6 +42,29 @@ std::vector<uint32_t> Pixels(HBITMAP bitmap) {
   }
   ReleaseDC(nullptr, screen);
   return pixels;
+}
+
+// Gives what the module opens at each path of `finals` the final path paired with it, as a
+// junction, a mount point or a share would: Wine makes none of them.
+auto WithFinalPaths(HMODULE module,
+                    const std::vector<std::pair<std::wstring, std::wstring>>& finals) {
+  return PATCH_EXPORT(module, GetFinalPathNameByHandleW,
+                      [&finals](HANDLE file, wchar_t* buffer, DWORD size, DWORD flags) -> DWORD {
+                        std::wstring path(MAX_PATH, L'\0');
+                        const DWORD length =
+                            REAL(GetFinalPathNameByHandleW)(file, path.data(), MAX_PATH, flags);
+                        if (length == 0 || length >= MAX_PATH) return length;
+                        path.resize(length);
+                        for (const auto& [opened, final] : finals) {
+                          if (_wcsicmp(path.c_str(), (LR"(\\?\)" + opened).c_str()) == 0) {
+                            path = final;
+                          }
+                        }
+                        if (path.size() >= size) return static_cast<DWORD>(path.size() + 1);
+                        path.copy(buffer, path.size());
+                        buffer[path.size()] = L'\0';
+                        return static_cast<DWORD>(path.size());
+                      });
 }
 
 class ContextMenu : public InstalledFamily {
@@ -107,6 +131,38 @@ TEST_F(ContextMenu, ClassifiesTheFirstItem) {
     EXPECT_EQ(built.Texts(), c.texts) << ToUtf8(c.names[0]);
     const UINT items = c.texts.empty() ? 0 : static_cast<UINT>(c.texts.size() - 2);
     EXPECT_EQ(built.Used(), items) << ToUtf8(c.names[0]);
+  }
+}
+
+// Every item on a share, or on a drive mapped to one, has its final path in the long share form.
+TEST_F(ContextMenu, OffersEncryptingAFolderOnAnNtfsShare) {
+  Install();
+  folderContainers.Create();
+  const std::wstring folder = scratch.Folder(L"docs");
+  const std::wstring share = LR"(\\server\share\)";
+  const HMODULE module = Module().Handle();
+  const std::vector<std::pair<std::wstring, std::wstring>> finals{
+      {folder, LR"(\\?\UNC\server\share\docs)"}};
+  const auto final = WithFinalPaths(module, finals);
+  std::wstring fileSystem;
+  const auto volume =
+      PATCH_IMPORT(module, GetVolumeInformationW,
+                   [&](const wchar_t* root, wchar_t* name, DWORD nameSize, DWORD* serial,
+                       DWORD* longest, DWORD* flags, wchar_t* system, DWORD systemSize) -> BOOL {
+                     if (!root || root != share) {
+                       return REAL(GetVolumeInformationW)(root, name, nameSize, serial, longest,
+                                                          flags, system, systemSize);
+                     }
+                     if (!system || systemSize <= fileSystem.size())
+                       return FailWith(ERROR_MORE_DATA, FALSE);
+                     wcscpy_s(system, systemSize, fileSystem.c_str());
+                     return TRUE;
+                   });
+  for (const auto& [system, offered] : {std::pair{L"NTFS", true}, std::pair{L"FAT32", false}}) {
+    fileSystem = system;
+    const std::vector<std::wstring> texts = Menu({folder}).Texts();
+    EXPECT_EQ(std::ranges::count(texts, L"&Encrypt with Orvelline"), offered ? 1 : 0)
+        << ToUtf8(system);
   }
 }
 
@@ -221,6 +277,16 @@ TEST_F(ContextMenu, OffersNoMoveWithWipingOfAnItemOntoItselfOrAFolderIntoItself)
   const std::wstring file = scratch.File(L"docs\\a.txt");
   const std::wstring other = scratch.Folder(L"other");
   const std::wstring beside = scratch.Folder(L"docs2");
+  const std::wstring inside = scratch.Folder(L"docs\\link");
+  const std::wstring folder = scratch.Folder(L"s");
+  const std::wstring up = scratch.Folder(L"s\\up");
+  const std::wstring jump = scratch.Folder(L"s\\jump");
+  const std::wstring outside = scratch.Folder(L"outside");
+  const std::vector<std::pair<std::wstring, std::wstring>> links{{inside, LR"(\\?\)" + other},
+                                                                 {up, LR"(\\?\)" + folder},
+                                                                 {jump, LR"(\\?\)" + other},
+                                                                 {outside, LR"(\\?\)" + other}};
+  const auto final = WithFinalPaths(Module().Handle(), links);
   struct Case {
     std::vector<std::wstring> names;
     std::wstring target;
@@ -236,6 +302,11 @@ TEST_F(ContextMenu, OffersNoMoveWithWipingOfAnItemOntoItselfOrAFolderIntoItself)
            Case{{file, L"C:\\"}, other, false},
            // A folder whose name merely begins with a selected folder's is another folder.
            Case{{docs}, beside, true},
+           // A link inside a selected folder lies inside it, wherever it leads; so does a link
+           // inside the folder to which a selected link leads.
+           Case{{docs}, inside, false},
+           Case{{up}, jump, false},
+           Case{{docs}, outside, true},
        }) {
     const BuiltMenu built = Menu(FileDropObject(c.names).Get(), c.target.c_str());
     EXPECT_EQ(built.Used(), c.offered ? 1u : 0u) << ToUtf8(c.target);
