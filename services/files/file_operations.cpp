@@ -1,7 +1,5 @@
 #include "services/files/file_operations.h"
 
-#include <cwchar>
-
 #include "core/binding/bound_function.h"
 #include "core/memory/owned.h"
 #include "core/text/wide_string.h"
@@ -73,6 +71,14 @@ DWORD DeleteListedEntry(const cWCS& folderPrefix, const WIN32_FIND_DATAW& entry,
   return 0;
 }
 
+// A bare drive is refused as the empty path is: listing "D:\*" would show the drive's root, while
+// the removals would act on the drive's current folder.
+int RefuseFolder(DWORD* error) {
+  SetLastError(ERROR_INVALID_PARAMETER);
+  SetError(error, ERROR_INVALID_PARAMETER);
+  return 0;
+}
+
 }  // namespace
 
 BOOL CopyFileExLong(const wchar_t* source, const wchar_t* target, LPPROGRESS_ROUTINE progress,
@@ -102,7 +108,7 @@ int ReplaceFileAtReboot(const wchar_t* source, const wchar_t* target) {
 
 int CreateFolderTree(const wchar_t* folder, DWORD* error) {
   if (!folder) return 0;
-  if (wcslen(folder) == 2 && folder[1] == L':') return 1;
+  if (IsBareDrive(folder)) return 1;
   if (AccessLongPath(folder, kAccessExists) == 0) {
     if (IsDirectory(folder)) return 1;
     // A file stands where the folder should be.
@@ -160,11 +166,7 @@ HANDLE CreateFileMakeDirs(const wchar_t* path, DWORD desiredAccess, DWORD shareM
 
 int DeleteFolderContents(const wchar_t* folder, DWORD* error, bool force) {
   // An empty path would list the root of the current drive.
-  if (!folder || !*folder) {
-    SetLastError(ERROR_INVALID_PARAMETER);
-    SetError(error, ERROR_INVALID_PARAMETER);
-    return 0;
-  }
+  if (!folder || !*folder || IsBareDrive(folder)) return RefuseFolder(error);
   cWCS prefix(folder);
   if (prefix.GetAtFromEnd(0) != L'\\') prefix.Append(L'\\');
   cWCS search(prefix);
@@ -209,6 +211,7 @@ int DeleteFolderContents(const wchar_t* folder, DWORD* error, bool force) {
 }
 
 int DeleteFolderTree(const wchar_t* path, bool withContents, DWORD* error, bool force) {
+  if (IsBareDrive(path)) return RefuseFolder(error);
   WIN32_FIND_DATAW found{};
   DWORD lookupError = 0;
   if (!GetFileFindData(path, &found, &lookupError)) {

@@ -36,8 +36,10 @@ HANDLE CreateFileMakeDirs(const wchar_t* path, DWORD desiredAccess, DWORD shareM
 // Deletes everything in the folder, lifting read-only attributes on the way, and leaves the folder
 // itself. Stops at the first file or subfolder that stays, unless `force` is set: then it deletes
 // what it can and reports the last failure. What stays keeps its attributes. A folder that does
-// not exist has nothing to delete. 1 when nothing stayed, else 0: also for an empty path, for a
-// folder that cannot be listed or whose listing breaks off, and for one that cannot be looked up.
+// not exist has nothing to delete. 1 when nothing stayed, else 0: also for a folder that cannot be
+// listed or whose listing breaks off, and for one that cannot be looked up. An empty path and a
+// bare drive ("D:", which is the drive's current folder) are refused with ERROR_INVALID_PARAMETER
+// before anything is listed.
 int DeleteFolderContents(const wchar_t* folder, DWORD* error = nullptr, bool force = false);
 
 // Deletes the folder, with everything in it when `withContents` is set. A file is deleted only
@@ -45,6 +47,7 @@ int DeleteFolderContents(const wchar_t* folder, DWORD* error = nullptr, bool for
 // link is removed without touching what it leads to. What stays keeps its attributes. 1 when the
 // path is gone afterwards or was not there (`error` then untouched), else 0: also when the path
 // cannot be looked up, a drive not ready or a share offline, whose error `error` then receives.
+// A bare drive ("D:") is refused with ERROR_INVALID_PARAMETER, untouched.
 int DeleteFolderTree(const wchar_t* path, bool withContents, DWORD* error = nullptr,
                      bool force = false);
 

@@ -3,6 +3,7 @@
 #include "core/text/plain_text.h"
 #include "services/files/file_info.h"
 #include "services/files/long_path.h"
+#include "services/files/paths.h"
 
 namespace orvelline {
 namespace {
@@ -32,7 +33,7 @@ void InitFindFile(cFindFile& record, const wchar_t* folder, const wchar_t* patte
   record.folderLength = 0;
   record.lastError = 0;
   if (!folder) return;
-  if (!*folder) {
+  if (!*folder || IsBareDrive(folder)) {
     record.lastError = ERROR_FILE_NOT_FOUND;
     return;
   }

@@ -7,6 +7,7 @@
 
 #include "core/memory/owned.h"
 #include "tests/services/file_io/listed_links.h"
+#include "tests/services/file_io/tree_situations.h"
 #include "tests/support/import_patch.h"
 #include "tests/support/scratch.h"
 #include "tests/support/short_paths_only.h"
@@ -225,6 +226,50 @@ TEST(FileOperations, RefusesToDeleteTheContentsOfAnEmptyPath) {
   EXPECT_EQ(error, static_cast<DWORD>(ERROR_INVALID_PARAMETER));
   EXPECT_EQ(DeleteFolderContents(nullptr), 0);
   EXPECT_EQ(searches, 0);
+}
+
+// "C:" is the current folder on C:, here one below the root, while "C:\*" lists the root.
+TEST(FileOperations, RefusesToDeleteABareDrive) {
+  const ScratchFolder scratch;
+  const std::wstring current = scratch.Folder(L"work\\cur");
+  const std::wstring file = scratch.File(L"work\\cur\\file.txt", "kept");
+  const CurrentFolder entered(current);
+  const std::wstring drive = current.substr(0, 2);
+
+  // Whatever lies outside the scratch folder is only recorded, never changed.
+  std::vector<std::wstring> searches;
+  std::vector<std::wstring> changesOutside;
+  const auto outside = [&](const wchar_t* path) {
+    if (std::wstring(path).starts_with(scratch.Path())) return false;
+    changesOutside.emplace_back(path);
+    return true;
+  };
+  const auto search =
+      PATCH_IMPORT(ThisProgram(), FindFirstFileW, [&](const wchar_t* path, WIN32_FIND_DATAW* data) {
+        searches.emplace_back(path);
+        return REAL(FindFirstFileW)(path, data);
+      });
+  const auto deletion = PATCH_IMPORT(ThisProgram(), DeleteFileW, [&](const wchar_t* path) {
+    return outside(path) ? FailWith(ERROR_ACCESS_DENIED, FALSE) : REAL(DeleteFileW)(path);
+  });
+  const auto removal = PATCH_IMPORT(ThisProgram(), RemoveDirectoryW, [&](const wchar_t* path) {
+    return outside(path) ? FailWith(ERROR_ACCESS_DENIED, FALSE) : REAL(RemoveDirectoryW)(path);
+  });
+  const auto attributes =
+      PATCH_IMPORT(ThisProgram(), SetFileAttributesW, [&](const wchar_t* path, DWORD value) {
+        return outside(path) ? FailWith(ERROR_ACCESS_DENIED, FALSE)
+                             : REAL(SetFileAttributesW)(path, value);
+      });
+
+  DWORD error = kUntouched;
+  EXPECT_EQ(DeleteFolderContents(drive.c_str(), &error), 0);
+  EXPECT_EQ(error, DWORD{ERROR_INVALID_PARAMETER});
+  error = kUntouched;
+  EXPECT_EQ(DeleteFolderTree(drive.c_str(), true, &error), 0);
+  EXPECT_EQ(error, DWORD{ERROR_INVALID_PARAMETER});
+  EXPECT_EQ(searches, std::vector<std::wstring>{});
+  EXPECT_EQ(changesOutside, std::vector<std::wstring>{});
+  EXPECT_EQ(FileBytes(file), "kept");
 }
 
 TEST(FileOperations, FailsForAFolderThatCannotBeListed) {
