@@ -39,7 +39,8 @@ HANDLE CreateFileMakeDirs(const wchar_t* path, DWORD desiredAccess, DWORD shareM
 // not exist has nothing to delete. 1 when nothing stayed, else 0: also for a folder that cannot be
 // listed or whose listing breaks off, and for one that cannot be looked up. An empty path and a
 // bare drive ("D:", which is the drive's current folder) are refused with ERROR_INVALID_PARAMETER
-// before anything is listed.
+// before anything is listed. The walk keeps its place on the heap: a tree of any depth fits the
+// caller's stack.
 int DeleteFolderContents(const wchar_t* folder, DWORD* error = nullptr, bool force = false);
 
 // Deletes the folder, with everything in it when `withContents` is set. A file is deleted only

@@ -33,7 +33,8 @@ void InitFindFile(cFindFile& record, const wchar_t* folder, const wchar_t* patte
 // `streams` the space on disk of all their data streams. The counts (may be null) go up by the
 // folders that hold anything and by the files. Junctions and folder links are descended into at
 // the top level only, and not even there with `skipReparsePoints`. A folder that cannot be listed
-// adds 0, and so does a bare drive at the top.
+// adds 0, and so does a bare drive at the top. The walk keeps its place on the heap: a tree of any
+// depth fits the caller's stack.
 uint64_t GetFolderSize(const wchar_t* folder, DWORD* folderCount, DWORD* fileCount, bool streams,
                        bool skipReparsePoints);
 

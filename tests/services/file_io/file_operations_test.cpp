@@ -9,6 +9,7 @@
 #include "tests/services/file_io/listed_links.h"
 #include "tests/services/file_io/tree_situations.h"
 #include "tests/support/import_patch.h"
+#include "tests/support/progress.h"
 #include "tests/support/scratch.h"
 #include "tests/support/short_paths_only.h"
 
@@ -478,6 +479,30 @@ TEST(FileOperations, DeletesATreeBeyondThePathLimit) {
     EXPECT_EQ(DeleteFolderTree(tree.c_str(), true, &error), 1);
     EXPECT_EQ(error, 0u);
   }
+  EXPECT_FALSE(IsOnDisk(tree));
+}
+
+TEST(FileOperations, DeletesATreeDeeperThanTheStack) {
+  const ScratchFolder scratch;
+  const std::wstring contents = scratch.Folder(L"contents");
+  PutFile(MakeDeepTree(contents, kDeepTreeLevels) + L"\\leaf", "x");
+  const std::wstring tree = scratch.Folder(L"tree");
+  PutFile(MakeDeepTree(tree, kDeepTreeLevels) + L"\\leaf", "x");
+  StillGoing();
+
+  DWORD error = kUntouched;
+  int result = -1;
+  RunWithLittleStack([&] { result = DeleteFolderContents(contents.c_str(), &error); });
+  EXPECT_EQ(result, 1);
+  EXPECT_EQ(error, 0u);
+  EXPECT_EQ(NamesIn(contents), std::vector<std::wstring>{});
+  StillGoing();
+
+  error = kUntouched;
+  result = -1;
+  RunWithLittleStack([&] { result = DeleteFolderTree(tree.c_str(), true, &error); });
+  EXPECT_EQ(result, 1);
+  EXPECT_EQ(error, 0u);
   EXPECT_FALSE(IsOnDisk(tree));
 }
 

@@ -113,6 +113,20 @@ TEST(FolderSize, WalksATreeBeyondThePathLimit) {
   }
 }
 
+TEST(FolderSize, WalksATreeDeeperThanTheStack) {
+  const ScratchFolder scratch;
+  const std::wstring top = scratch.Folder(L"top");
+  PutFile(MakeDeepTree(top, kDeepTreeLevels) + L"\\leaf", std::string(7, 'l'));
+  PutFile(top + L"\\d\\side", std::string(3, 's'));
+  DWORD folders = 0;
+  DWORD files = 0;
+  uint64_t size = 0;
+  RunWithLittleStack([&] { size = GetFolderSize(top.c_str(), &folders, &files, false, false); });
+  EXPECT_EQ(size, 10u);
+  EXPECT_EQ(folders, DWORD{kDeepTreeLevels + 1});
+  EXPECT_EQ(files, 2u);
+}
+
 TEST(FolderSize, StepsOverTheDotsWhateverTheirAttributes) {
   const ScratchFolder scratch;
   scratch.File(L"top\\a", std::string(10, 'a'));

@@ -4,6 +4,8 @@
 
 #include <windows.h>
 
+#include <malloc.h>
+
 #include <string>
 
 #include "core/memory/owned.h"
@@ -27,8 +29,12 @@ class CurrentFolder {
   wchar_t previous[MAX_PATH] = {};
 };
 
-// Makes `depth` folders one inside the other below `top`, each named by one letter, and returns
-// the deepest.
+// Levels of a tree that a walk with a search record on the stack for each could not finish in
+// kStackLeft; their path, of 600 characters, is long but well inside what the system allows.
+inline constexpr int kDeepTreeLevels = 300;
+
+// Makes `depth` folders one inside the other below `top`, each named "d", and returns the
+// deepest.
 inline std::wstring MakeDeepTree(const std::wstring& top, int depth) {
   std::wstring path = top;
   for (int level = 0; level < depth; ++level) {
@@ -38,19 +44,26 @@ inline std::wstring MakeDeepTree(const std::wstring& top, int depth) {
   return path;
 }
 
-// A stack that a thread of a host may well have, and that one search record per folder level
-// fills long before a tree of a few hundred levels ends.
-inline constexpr SIZE_T kHostThreadStack = SIZE_T{256} * 1024;
+// What is left of a thread's stack where a host calls in deep in calls of its own; a search
+// record kept on it for each folder level fills it long before a tree of a few hundred levels
+// ends.
+inline constexpr ULONG_PTR kStackLeft = ULONG_PTR{64} * 1024;
 
-// Runs `body` to its end on a thread of its own whose stack is kHostThreadStack.
+// Runs `body` to its end on a thread of its own with no more than kStackLeft of stack below it.
+// The rest is taken up first, since Wine gives a thread at least 1 MiB whatever size it asks for.
 template <class Body>
-void RunOnHostSizedStack(Body body) {
+void RunWithLittleStack(Body body) {
   const auto run = [](void* context) -> DWORD {
+    ULONG_PTR low = 0;
+    ULONG_PTR high = 0;
+    GetCurrentThreadStackLimits(&low, &high);
+    const auto here = reinterpret_cast<ULONG_PTR>(&low);
+    volatile char* const taken = static_cast<char*>(_alloca(here - low - kStackLeft));
+    taken[0] = 0;
     (*static_cast<Body*>(context))();
     return 0;
   };
-  const HandleHolder thread(CreateThread(nullptr, kHostThreadStack, run, &body,
-                                         STACK_SIZE_PARAM_IS_A_RESERVATION, nullptr));
+  const HandleHolder thread(CreateThread(nullptr, 0, run, &body, 0, nullptr));
   Require(static_cast<bool>(thread), "start a thread");
   WaitForSingleObject(thread.Get(), INFINITE);
 }
