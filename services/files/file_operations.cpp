@@ -5,10 +5,12 @@
 
 #include "core/binding/bound_function.h"
 #include "core/memory/owned.h"
+#include "core/text/bounded_text.h"
 #include "core/text/wide_string.h"
 #include "services/files/long_path.h"
 #include "services/files/paths.h"
 #include "services/files/temp_names.h"
+#include "services/files/volumes.h"
 
 namespace orvelline {
 namespace {
@@ -233,6 +235,23 @@ DWORD DeleteContents(cWCS& path, bool force) {
   }
 }
 
+// The name by which two paths are told to lie on one volume or not: the volume's GUID name, or
+// for a share, which has none, its root. False when neither can be found.
+bool FindVolume(const wchar_t* path, wchar_t (&volume)[MAX_PATH]) {
+  wchar_t root[MAX_PATH] = {};
+  volume[0] = 0;
+  if (!GetRootFolder(root, path, true, volume)) return false;
+  if (!volume[0]) StrCopy(volume, root, MAX_PATH, Terminator::kForce);
+  return true;
+}
+
+bool OnOneVolume(const wchar_t* first, const wchar_t* second) {
+  wchar_t firstVolume[MAX_PATH];
+  wchar_t secondVolume[MAX_PATH];
+  return FindVolume(first, firstVolume) && FindVolume(second, secondVolume) &&
+         CompareStringOrdinal(firstVolume, -1, secondVolume, -1, TRUE) == CSTR_EQUAL;
+}
+
 // A bare drive is refused as the empty path is: listing "D:\*" would show the drive's root, while
 // the removals would act on the drive's current folder.
 int RefuseFolder(DWORD* error) {
@@ -255,6 +274,11 @@ int ReplaceFileAtReboot(const wchar_t* source, const wchar_t* target) {
   wchar_t folder[MAX_PATH] = {};
   const DWORD folderLength = GetTempPathMake(MAX_PATH, folder, false);
   if (folderLength == 0 || folderLength >= MAX_PATH) return 0;
+  // At the restart the copy is renamed into the target's place, and a rename stays on its volume.
+  if (!OnOneVolume(folder, target)) {
+    SetLastError(ERROR_NOT_SAME_DEVICE);
+    return 0;
+  }
   wchar_t copy[MAX_PATH] = {};
   if (!CreateUniqueFileName(folder, L"OVS", 0, copy)) return 0;
   // A separate deletion of the target could be carried out without the rename that was to

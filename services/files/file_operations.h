@@ -16,7 +16,9 @@ BOOL CopyFileExLong(const wchar_t* source, const wchar_t* target, LPPROGRESS_ROU
 // Copies the source aside into the temporary folder now, as "OVS", eight hex digits and ".tmp",
 // and has the copy take the target's place at the next restart, in one registration that replaces
 // the target. The target stays as it is until then. 1 when it is arranged; 0 when any step failed,
-// and then nothing is scheduled and no copy is left behind.
+// and then nothing is scheduled and no copy is left behind. That move is a rename, which cannot
+// leave its volume: a target that is not found to lie on the temporary folder's volume fails
+// with ERROR_NOT_SAME_DEVICE before anything is copied.
 int ReplaceFileAtReboot(const wchar_t* source, const wchar_t* target);
 
 // Makes the folder and every missing folder above it. A bare drive ("D:") counts as existing.

@@ -561,5 +561,48 @@ TEST(FileOperations, ReplacesAFileAtTheNextRestartInOneStep) {
   EXPECT_EQ(FileBytes(target), "old code");
 }
 
+// The volume GUID name of the volume that holds the path.
+std::wstring VolumeOf(const wchar_t* path) {
+  wchar_t root[MAX_PATH] = {};
+  wchar_t volume[MAX_PATH] = {};
+  Require(GetVolumePathNameW(path, root, MAX_PATH) &&
+              GetVolumeNameForVolumeMountPointW(root, volume, MAX_PATH),
+          "find the volume of a path");
+  return volume;
+}
+
+TEST(FileOperations, RefusesToReplaceAFileOnAnotherVolumeThanTheTemporaryFolder) {
+  wchar_t tempFolder[MAX_PATH] = {};
+  ASSERT_GT(GetTempPathW(MAX_PATH, tempFolder), 0u);
+  const std::wstring tempVolume = VolumeOf(tempFolder);
+  // Wine has at least C: and Z:, and gives each drive a volume of its own.
+  std::wstring otherRoot;
+  for (wchar_t letter = L'A'; letter <= L'Z' && otherRoot.empty(); ++letter) {
+    const std::wstring root = {letter, L':', L'\\'};
+    wchar_t volume[MAX_PATH] = {};
+    if (GetDriveTypeW(root.c_str()) == DRIVE_FIXED &&
+        GetVolumeNameForVolumeMountPointW(root.c_str(), volume, MAX_PATH) && volume != tempVolume) {
+      otherRoot = root;
+    }
+  }
+  ASSERT_FALSE(otherRoot.empty());
+
+  const ScratchFolder scratch;
+  const std::wstring source = scratch.File(L"new.dll", "new code");
+  const std::vector<std::wstring> before = WaitingCopies(tempFolder);
+  int moves = 0;
+  const auto patch =
+      PATCH_IMPORT(ThisProgram(), MoveFileExW, [&](const wchar_t*, const wchar_t*, DWORD) {
+        ++moves;
+        return TRUE;
+      });
+  // Only its name is needed: the volume is known from the drive alone.
+  const std::wstring target = otherRoot + L"in use.dll";
+  EXPECT_EQ(ReplaceFileAtReboot(source.c_str(), target.c_str()), 0);
+  EXPECT_EQ(GetLastError(), DWORD{ERROR_NOT_SAME_DEVICE});
+  EXPECT_EQ(moves, 0);
+  EXPECT_EQ(WaitingCopies(tempFolder), before);
+}
+
 }  // namespace
 }  // namespace orvelline
