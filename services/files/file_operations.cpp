@@ -252,8 +252,8 @@ bool OnOneVolume(const wchar_t* first, const wchar_t* second) {
          CompareStringOrdinal(firstVolume, -1, secondVolume, -1, TRUE) == CSTR_EQUAL;
 }
 
-// A bare drive is refused as the empty path is: listing "D:\*" would show the drive's root, while
-// the removals would act on the drive's current folder.
+// For a path that gives the walk no folder of its own: the empty path, and a bare drive, whose
+// listing "D:\*" would show the drive's root while the removals acted on its current folder.
 int RefuseFolder(DWORD* error) {
   SetLastError(ERROR_INVALID_PARAMETER);
   SetError(error, ERROR_INVALID_PARAMETER);
