@@ -29,8 +29,15 @@ class CurrentFolder {
   wchar_t previous[MAX_PATH] = {};
 };
 
+// What is left of a thread's stack where a host calls in deep in calls of its own; a search
+// record kept on it for each folder level fills it long before a tree of a few hundred levels
+// ends.
+inline constexpr ULONG_PTR kStackLeft = ULONG_PTR{64} * 1024;
+
 // Levels of a tree that a walk with a search record on the stack for each could not finish in
 // kStackLeft; their path, of 600 characters, is long but well inside what the system allows.
+// Wine takes time in proportion to a path's depth for each call on it, so that a walk's time
+// grows with the square of the depth: deleting a tree of 800 levels took some 20 s.
 inline constexpr int kDeepTreeLevels = 300;
 
 // Makes `depth` folders one inside the other below `top`, each named "d", and returns the
@@ -44,13 +51,10 @@ inline std::wstring MakeDeepTree(const std::wstring& top, int depth) {
   return path;
 }
 
-// What is left of a thread's stack where a host calls in deep in calls of its own; a search
-// record kept on it for each folder level fills it long before a tree of a few hundred levels
-// ends.
-inline constexpr ULONG_PTR kStackLeft = ULONG_PTR{64} * 1024;
-
 // Runs `body` to its end on a thread of its own with no more than kStackLeft of stack below it.
 // The rest is taken up first, since Wine gives a thread at least 1 MiB whatever size it asks for.
+// Under Wine 8 a body that overflowed the stack was seen to end its thread alone, leaving its
+// results unset.
 template <class Body>
 void RunWithLittleStack(Body body) {
   const auto run = [](void* context) -> DWORD {
