@@ -1,21 +1,21 @@
 #include "services/files/folder_size.h"
 
+#include <utility>
+#include <vector>
+
 #include "core/text/plain_text.h"
 #include "services/files/file_info.h"
 #include "services/files/long_path.h"
+#include "services/files/paths.h"
 
 namespace orvelline {
 namespace {
 
-// Moves to the next entry other than "." and "..". False at the end of the listing, whose error
-// the record keeps.
-bool NextEntry(cFindFile& record) {
+// Moves to the next entry other than "." and "..". False at the end of the listing.
+bool NextEntry(HANDLE listing, WIN32_FIND_DATAW& entry) {
   do {
-    if (!FindNextFileW(record.handle.Get(), &record.data)) {
-      record.lastError = GetLastError();
-      return false;
-    }
-  } while (IsDotsEntry(record.data));
+    if (!FindNextFileW(listing, &entry)) return false;
+  } while (IsDotsEntry(entry));
   return true;
 }
 
@@ -32,7 +32,7 @@ void InitFindFile(cFindFile& record, const wchar_t* folder, const wchar_t* patte
   record.folderLength = 0;
   record.lastError = 0;
   if (!folder) return;
-  if (!*folder) {
+  if (!*folder || IsBareDrive(folder)) {
     record.lastError = ERROR_FILE_NOT_FOUND;
     return;
   }
@@ -54,32 +54,54 @@ uint64_t GetFolderSize(const wchar_t* folder, DWORD* folderCount, DWORD* fileCou
   if (record.lastError != 0 || record.folderLength == 0) return 0;
   record.handle.Reset(FindFirstFileLong(record.text.Text(), &record.data, &record.lastError));
   if (!record.handle) return 0;
-  if (IsDotsEntry(record.data) && !NextEntry(record)) return 0;
+  WIN32_FIND_DATAW& entry = record.data;
+  if (IsDotsEntry(entry) && !NextEntry(record.handle.Get(), entry)) return 0;
   Increment(folderCount);
 
+  // The listings of the folders on the way down, the top's first, are kept on the heap, so that
+  // a tree of any depth fits the thread's stack. `path` holds the folder part of the deepest one.
+  struct Listing {
+    SearchHolder handle;
+    int folderLength;
+  };
+  std::vector<Listing> open;
+  open.push_back({std::move(record.handle), record.folderLength});
+  cWCS path(record.text.Text(), record.folderLength);
   uint64_t total = 0;
-  do {
-    const WIN32_FIND_DATAW& entry = record.data;
+  for (;;) {
     const bool isFolder = (entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
-    if (isFolder && skipReparsePoints && (entry.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT)) {
-      continue;
+    // Below the top level, junctions and folder links are always passed over.
+    const bool skipped = isFolder && (entry.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) &&
+                         (skipReparsePoints || open.size() > 1);
+    if (!skipped) {
+      path.SetLength(open.back().folderLength);
+      path.Append(entry.cFileName);
+      if (!isFolder) Increment(fileCount);
+      if (streams) {
+        // An entry whose size cannot be found adds nothing.
+        const uint64_t onDisk = GetFileStreamsSize(path.Text());
+        if (onDisk != kUnknownSize) total += onDisk;
+      } else {
+        total += (static_cast<uint64_t>(entry.nFileSizeHigh) << 32) | entry.nFileSizeLow;
+      }
+      if (isFolder) {
+        path.Append(L'\\');
+        const int folderLength = path.Length();
+        path.Append(L'*');
+        // A folder that cannot be listed, or holds nothing, adds nothing and is not counted.
+        SearchHolder listing(FindFirstFileLong(path.Text(), &entry));
+        if (listing && (!IsDotsEntry(entry) || NextEntry(listing.Get(), entry))) {
+          Increment(folderCount);
+          open.push_back({std::move(listing), folderLength});
+          continue;
+        }
+      }
     }
-    cWCS path(record.text.Text(), record.folderLength);
-    path.Append(entry.cFileName);
-    if (isFolder) {
-      total += GetFolderSize(path.Text(), folderCount, fileCount, streams, true);
-    } else {
-      Increment(fileCount);
+    while (!NextEntry(open.back().handle.Get(), entry)) {
+      open.pop_back();
+      if (open.empty()) return total;
     }
-    if (streams) {
-      // An entry whose size cannot be found adds nothing.
-      const uint64_t onDisk = GetFileStreamsSize(path.Text());
-      if (onDisk != kUnknownSize) total += onDisk;
-    } else {
-      total += (static_cast<uint64_t>(entry.nFileSizeHigh) << 32) | entry.nFileSizeLow;
-    }
-  } while (NextEntry(record));
-  return total;
+  }
 }
 
 }  // namespace orvelline

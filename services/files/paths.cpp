@@ -160,6 +160,10 @@ bool IsFullPath(std::wstring_view path) {
   return onDrive || path.starts_with(L"\\\\");
 }
 
+bool IsBareDrive(const wchar_t* path) {
+  return path && path[0] && path[1] == L':' && !path[2];
+}
+
 int GetCurrentDirWCS(cWCS& out) {
   return AskTwice(
       out, [](wchar_t* buffer, DWORD size) { return GetCurrentDirectoryW(size, buffer); }, 1);

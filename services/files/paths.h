@@ -34,6 +34,10 @@ int SplitPathA(const char* path, char* folder, char* name);
 // colon and a backslash, or two backslashes (a share, or a device or long path).
 bool IsFullPath(std::wstring_view path);
 
+// Whether the path is a drive's two characters alone ("D:"); false for null. To Windows that is
+// the current folder on the drive, while "D:\" and every path built behind it lie in its root.
+bool IsBareDrive(const wchar_t* path);
+
 // Joins the parts that are given into MAX_PATH characters, cutting what does not fit. A
 // backslash follows the drive and the folder, and a '.' comes before an extension without one.
 void MakePath(wchar_t* output, const wchar_t* drive, const wchar_t* folder, const wchar_t* name,

@@ -7,7 +7,9 @@
 
 #include "core/memory/owned.h"
 #include "tests/services/file_io/listed_links.h"
+#include "tests/services/file_io/tree_situations.h"
 #include "tests/support/import_patch.h"
+#include "tests/support/progress.h"
 #include "tests/support/scratch.h"
 #include "tests/support/short_paths_only.h"
 
@@ -227,6 +229,50 @@ TEST(FileOperations, RefusesToDeleteTheContentsOfAnEmptyPath) {
   EXPECT_EQ(searches, 0);
 }
 
+// "C:" is the current folder on C:, here one below the root, while "C:\*" lists the root.
+TEST(FileOperations, RefusesToDeleteABareDrive) {
+  const ScratchFolder scratch;
+  const std::wstring current = scratch.Folder(L"work\\cur");
+  const std::wstring file = scratch.File(L"work\\cur\\file.txt", "kept");
+  const CurrentFolder entered(current);
+  const std::wstring drive = current.substr(0, 2);
+
+  // Whatever lies outside the scratch folder is only recorded, never changed.
+  std::vector<std::wstring> searches;
+  std::vector<std::wstring> changesOutside;
+  const auto outside = [&](const wchar_t* path) {
+    if (std::wstring(path).starts_with(scratch.Path())) return false;
+    changesOutside.emplace_back(path);
+    return true;
+  };
+  const auto search =
+      PATCH_IMPORT(ThisProgram(), FindFirstFileW, [&](const wchar_t* path, WIN32_FIND_DATAW* data) {
+        searches.emplace_back(path);
+        return REAL(FindFirstFileW)(path, data);
+      });
+  const auto deletion = PATCH_IMPORT(ThisProgram(), DeleteFileW, [&](const wchar_t* path) {
+    return outside(path) ? FailWith(ERROR_ACCESS_DENIED, FALSE) : REAL(DeleteFileW)(path);
+  });
+  const auto removal = PATCH_IMPORT(ThisProgram(), RemoveDirectoryW, [&](const wchar_t* path) {
+    return outside(path) ? FailWith(ERROR_ACCESS_DENIED, FALSE) : REAL(RemoveDirectoryW)(path);
+  });
+  const auto attributes =
+      PATCH_IMPORT(ThisProgram(), SetFileAttributesW, [&](const wchar_t* path, DWORD value) {
+        return outside(path) ? FailWith(ERROR_ACCESS_DENIED, FALSE)
+                             : REAL(SetFileAttributesW)(path, value);
+      });
+
+  DWORD error = kUntouched;
+  EXPECT_EQ(DeleteFolderContents(drive.c_str(), &error), 0);
+  EXPECT_EQ(error, DWORD{ERROR_INVALID_PARAMETER});
+  error = kUntouched;
+  EXPECT_EQ(DeleteFolderTree(drive.c_str(), true, &error), 0);
+  EXPECT_EQ(error, DWORD{ERROR_INVALID_PARAMETER});
+  EXPECT_EQ(searches, std::vector<std::wstring>{});
+  EXPECT_EQ(changesOutside, std::vector<std::wstring>{});
+  EXPECT_EQ(FileBytes(file), "kept");
+}
+
 TEST(FileOperations, FailsForAFolderThatCannotBeListed) {
   const ScratchFolder scratch;
   const std::wstring tree = scratch.Folder(L"tree");
@@ -436,6 +482,30 @@ TEST(FileOperations, DeletesATreeBeyondThePathLimit) {
   EXPECT_FALSE(IsOnDisk(tree));
 }
 
+TEST(FileOperations, DeletesATreeDeeperThanTheStack) {
+  const ScratchFolder scratch;
+  const std::wstring contents = scratch.Folder(L"contents");
+  PutFile(MakeDeepTree(contents, kDeepTreeLevels) + L"\\leaf", "x");
+  const std::wstring tree = scratch.Folder(L"tree");
+  PutFile(MakeDeepTree(tree, kDeepTreeLevels) + L"\\leaf", "x");
+  StillGoing();
+
+  DWORD error = kUntouched;
+  int result = -1;
+  RunWithLittleStack([&] { result = DeleteFolderContents(contents.c_str(), &error); });
+  EXPECT_EQ(result, 1);
+  EXPECT_EQ(error, 0u);
+  EXPECT_EQ(NamesIn(contents), std::vector<std::wstring>{});
+  StillGoing();
+
+  error = kUntouched;
+  result = -1;
+  RunWithLittleStack([&] { result = DeleteFolderTree(tree.c_str(), true, &error); });
+  EXPECT_EQ(result, 1);
+  EXPECT_EQ(error, 0u);
+  EXPECT_FALSE(IsOnDisk(tree));
+}
+
 std::vector<std::wstring> WaitingCopies(const std::wstring& folder) {
   std::vector<std::wstring> copies;
   for (const std::wstring& name : NamesIn(folder)) {
@@ -489,6 +559,49 @@ TEST(FileOperations, ReplacesAFileAtTheNextRestartInOneStep) {
   EXPECT_TRUE(moves.empty());
   EXPECT_EQ(WaitingCopies(tempFolder), before);
   EXPECT_EQ(FileBytes(target), "old code");
+}
+
+// The volume GUID name of the volume that holds the path.
+std::wstring VolumeOf(const wchar_t* path) {
+  wchar_t root[MAX_PATH] = {};
+  wchar_t volume[MAX_PATH] = {};
+  Require(GetVolumePathNameW(path, root, MAX_PATH) &&
+              GetVolumeNameForVolumeMountPointW(root, volume, MAX_PATH),
+          "find the volume of a path");
+  return volume;
+}
+
+TEST(FileOperations, RefusesToReplaceAFileOnAnotherVolumeThanTheTemporaryFolder) {
+  wchar_t tempFolder[MAX_PATH] = {};
+  ASSERT_GT(GetTempPathW(MAX_PATH, tempFolder), 0u);
+  const std::wstring tempVolume = VolumeOf(tempFolder);
+  // Wine has at least C: and Z:, and gives each drive a volume of its own.
+  std::wstring otherRoot;
+  for (wchar_t letter = L'A'; letter <= L'Z' && otherRoot.empty(); ++letter) {
+    const std::wstring root = {letter, L':', L'\\'};
+    wchar_t volume[MAX_PATH] = {};
+    if (GetDriveTypeW(root.c_str()) == DRIVE_FIXED &&
+        GetVolumeNameForVolumeMountPointW(root.c_str(), volume, MAX_PATH) && volume != tempVolume) {
+      otherRoot = root;
+    }
+  }
+  ASSERT_FALSE(otherRoot.empty());
+
+  const ScratchFolder scratch;
+  const std::wstring source = scratch.File(L"new.dll", "new code");
+  const std::vector<std::wstring> before = WaitingCopies(tempFolder);
+  int moves = 0;
+  const auto patch =
+      PATCH_IMPORT(ThisProgram(), MoveFileExW, [&](const wchar_t*, const wchar_t*, DWORD) {
+        ++moves;
+        return TRUE;
+      });
+  // Only its name is needed: the volume is known from the drive alone.
+  const std::wstring target = otherRoot + L"in use.dll";
+  EXPECT_EQ(ReplaceFileAtReboot(source.c_str(), target.c_str()), 0);
+  EXPECT_EQ(GetLastError(), DWORD{ERROR_NOT_SAME_DEVICE});
+  EXPECT_EQ(moves, 0);
+  EXPECT_EQ(WaitingCopies(tempFolder), before);
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/services/file_io/listed_links.h"
+#include "tests/services/file_io/tree_situations.h"
 #include "tests/support/import_patch.h"
 #include "tests/support/scratch.h"
 #include "tests/support/short_paths_only.h"
@@ -31,6 +32,7 @@ TEST(FolderSize, SetsUpTheSearchPathOfAListing) {
       {LR"(D:\data\)", L"*.txt", LR"(D:\data\*.txt)", 8, 0},
       {LR"(D:\)", nullptr, LR"(D:\*)", 3, 0},
       {L"", nullptr, L"", 0, ERROR_FILE_NOT_FOUND},
+      {L"D:", L"*.txt", L"", 0, ERROR_FILE_NOT_FOUND},
       {nullptr, nullptr, L"", 0, 0},
   };
   for (const auto& c : cases) {
@@ -111,6 +113,20 @@ TEST(FolderSize, WalksATreeBeyondThePathLimit) {
   }
 }
 
+TEST(FolderSize, WalksATreeDeeperThanTheStack) {
+  const ScratchFolder scratch;
+  const std::wstring top = scratch.Folder(L"top");
+  PutFile(MakeDeepTree(top, kDeepTreeLevels) + L"\\leaf", std::string(7, 'l'));
+  PutFile(top + L"\\d\\side", std::string(3, 's'));
+  DWORD folders = 0;
+  DWORD files = 0;
+  uint64_t size = 0;
+  RunWithLittleStack([&] { size = GetFolderSize(top.c_str(), &folders, &files, false, false); });
+  EXPECT_EQ(size, 10u);
+  EXPECT_EQ(folders, DWORD{kDeepTreeLevels + 1});
+  EXPECT_EQ(files, 2u);
+}
+
 TEST(FolderSize, StepsOverTheDotsWhateverTheirAttributes) {
   const ScratchFolder scratch;
   scratch.File(L"top\\a", std::string(10, 'a'));
@@ -140,6 +156,26 @@ TEST(FolderSize, CountsNothingForAnEmptyOrMissingFolder) {
     EXPECT_EQ(folders, 0u) << folder;
     EXPECT_EQ(files, 0u);
   }
+}
+
+// "C:" is the current folder on C:, here one below the root, while "C:\*" lists the root.
+TEST(FolderSize, CountsNothingForABareDrive) {
+  const ScratchFolder scratch;
+  const std::wstring current = scratch.Folder(L"work\\cur");
+  scratch.File(L"work\\cur\\file.txt", std::string(10, 'f'));
+  const CurrentFolder entered(current);
+  int searches = 0;
+  const auto search =
+      PATCH_IMPORT(ThisProgram(), FindFirstFileW, [&](const wchar_t* path, WIN32_FIND_DATAW* data) {
+        ++searches;
+        return REAL(FindFirstFileW)(path, data);
+      });
+  DWORD folders = 0;
+  DWORD files = 0;
+  EXPECT_EQ(GetFolderSize(current.substr(0, 2).c_str(), &folders, &files, false, false), 0u);
+  EXPECT_EQ(folders, 0u);
+  EXPECT_EQ(files, 0u);
+  EXPECT_EQ(searches, 0);
 }
 
 TEST(FolderSize, DescendsIntoJunctionsAtTheTopLevelOnly) {
