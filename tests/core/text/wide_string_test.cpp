@@ -1,11 +1,15 @@
 #include "core/text/wide_string.h"
 
+#include <charconv>
+#include <climits>
+#include <cstdint>
 #include <string>
 
 #include <gtest/gtest.h>
 
 #include "tests/support/heap_watch.h"
 #include "tests/support/huge_text.h"
+#include "tests/support/no_parameter_handler.h"
 #include "tests/support/progress.h"
 
 namespace orvelline {
@@ -118,6 +122,22 @@ TEST(WideString, AppendsNumbers) {
   text.AppendInt(-1, 2);
   EXPECT_EQ(text.AppendHex("\x0A\xFF", 2, L':'), 2);
   EXPECT_EQ(text.View(), L"-2147483648" + std::wstring(32, L'1') + L"0A:FF");
+}
+
+TEST(WideString, NumbersFitEveryRadixAtItsExtremesInAHostWithoutAParameterHandler) {
+  const NoParameterHandler bare;
+  for (int radix = 2; radix <= 36; ++radix) {
+    for (const int value : {INT_MIN, -1, 0, INT_MAX}) {
+      char expected[40] = {};
+      const auto end = radix == 10 ? std::to_chars(expected, std::end(expected), value).ptr
+                                   : std::to_chars(expected, std::end(expected),
+                                                   static_cast<uint32_t>(value), radix)
+                                         .ptr;
+      cWCS text;
+      text.AppendInt(value, radix);
+      EXPECT_EQ(text.View(), std::wstring(expected, end)) << value << " in radix " << radix;
+    }
+  }
 }
 
 TEST(WideString, ReplacesWordsAndCharacters) {
