@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include "core/text/plain_text.h"
+#include "tests/support/fenced_buffer.h"
 #include "tests/support/heap_watch.h"
 #include "tests/support/huge_text.h"
 #include "tests/support/no_parameter_handler.h"
@@ -149,6 +151,28 @@ TEST(WideString, ReplacesWordsAndCharacters) {
   EXPECT_EQ(text.Length(), 7);
   EXPECT_STREQ(text.ReplaceChar(L' ', L'%', cWCS::Doubling::kDouble), L"a%b%%c%%%");
   EXPECT_STREQ(text.ReplaceChar(L'%', L'-'), L"a-b--c---");
+}
+
+TEST(WideString, UndoublesThePlainTextsCountedPartAndKeepsTheRest) {
+  const struct {
+    std::wstring text;
+    int count;
+    const wchar_t* expected;
+  } cases[] = {
+      {L"a%%b%c", kWholeText, L"a%b c"},
+      {L"a%%b%c", 3, L"a%b%c"},
+      {L"%%%%x%%", 4, L"%%x%%"},
+      {L"x%y", 2, L"x y"},
+      // A count beyond the terminator stops there: the text lies against a no-access page.
+      {L"a%%", 40, L"a%"},
+  };
+  FencedBuffer fence;
+  for (const auto& row : cases) {
+    wchar_t* text = fence.PlaceText(row.text);
+    EXPECT_STREQ(ReplaceCharUndouble(text, L'%', L' ', row.count), row.expected)
+        << testing::PrintToString(row.text) << ", " << row.count;
+  }
+  EXPECT_EQ(ReplaceCharUndouble(nullptr, L'%', L' '), nullptr);
 }
 
 TEST(WideString, OverwritesInPlaceOrExtends) {
