@@ -32,11 +32,13 @@ const ComFunctions& Com() {
 cComInit::cComInit(void* reserved, bool initialise) {
   if (!initialise) return;
   const ComFunctions& com = Com();
-  if (com.initialize) result = com.initialize(reserved);
+  if (!com.initialize) return;
+  result = com.initialize(reserved);
+  initialised = SUCCEEDED(result);
 }
 
 cComInit::~cComInit() {
-  if (result == S_OK && Com().uninitialize) Com().uninitialize();
+  if (initialised && Com().uninitialize) Com().uninitialize();
 }
 
 }  // namespace orvelline

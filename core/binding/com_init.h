@@ -12,12 +12,15 @@ class cComInit {
   cComInit(void* reserved, bool initialise);
   cComInit(const cComInit&) = delete;
   cComInit& operator=(const cComInit&) = delete;
-  // Uninitialises only what this guard initialised: a thread on which COM was already initialised
-  // (S_FALSE) is left as it is.
+  // Balances a CoInitialize that succeeded, S_FALSE included: that answer, on a thread where COM
+  // was already initialised, also raised the thread's count. A failed one is left alone.
   ~cComInit();
 
   // What CoInitialize answered.
   HRESULT result = S_FALSE;
+
+ private:
+  bool initialised = false;
 };
 
 }  // namespace orvelline

@@ -42,8 +42,12 @@ class Formatter {
     switch (piece.kind) {
       case Kind::kLiteral:
         return AppendBounded(piece.literal);
+      case Kind::kUnused:
+        va_arg(arguments, void*);
+        return AppendBounded(piece.literal);
       case Kind::kText:
-        return AppendText(piece);
+        return piece.argument == FormatArgument::kNarrowText ? AppendNarrowText(piece)
+                                                             : AppendText(piece, TakeText());
       case Kind::kReference:
         return AppendReference(piece.number);
       case Kind::kBlanks:
@@ -83,12 +87,20 @@ class Formatter {
     return text;
   }
 
-  bool AppendText(const FormatPiece& piece) {
-    const wchar_t* text = TakeText();
+  bool AppendText(const FormatPiece& piece, const wchar_t* text) {
     if (!text) text = L"NULL";
     const int padding = piece.number < kWorkSize ? std::max(piece.number - StrLenW(text), 0) : 0;
     return piece.alignLeft ? AppendBounded(text) && AppendBlanks(padding)
                            : AppendBlanks(padding) && AppendBounded(text);
+  }
+
+  // A char text is no text argument: a reference never names it.
+  bool AppendNarrowText(const FormatPiece& piece) {
+    const char* narrow = va_arg(arguments, const char*);
+    if (!narrow) return AppendText(piece, nullptr);
+    cWCS widened;
+    widened.AssignMultiByte(narrow);
+    return AppendText(piece, widened.Data() ? widened.Text() : kNoBuffer);
   }
 
   bool AppendReference(int number) {
@@ -165,7 +177,7 @@ FormatArgument FormatArgumentWalker::Next() {
     const FormatPiece piece = scanner.Next();
     if (piece.kind == Kind::kEnd || piece.kind == Kind::kMalformed) return FormatArgument::kNone;
     if (piece.kind == Kind::kReference) textsWanted = piece.number;
-    if (piece.kind == Kind::kText) break;
+    if (piece.argument == FormatArgument::kText) break;
     if (piece.argument != FormatArgument::kNone) return piece.argument;
   }
   ++textsTaken;

@@ -1,14 +1,18 @@
 // The library's printf for UTF-16 text.
 //
 //   %s        a wide text, or "NULL". A width below 512 (%8s, %-8s) pads it and never cuts it.
+//   %hs, %S   a char text, widened with the text code page and padded in the same way; %ls is
+//             %s. A char text is no text argument for %1, %2.
 //   %1, %2    the n-th text argument, or "<Null>", so that a translation may reorder them. Digits
 //             are a width only when a type follows at once and no reference came before: "%5.2f"
 //             is a reference to the fifth text.
 //   %P        as many blanks as its int argument says, from 0 to 511.
-//   %p, %%    a pointer behind "0x"; a percent sign.
+//   %p, %%    a pointer behind "0x", whatever its width or prefix (%3hp); a percent sign.
 //   %d, %I64X, %.2f, %c and their kin go to the runtime, with at most one flag and 511 characters.
 //
-// Anything else, %n and %S among them, takes no argument and is written out as it stands.
+// %n, and a text with a precision, an "I" prefix or a flag other than "-" and "0" (%.3s, %+s,
+// %I64s), take their pointer and are written out as they stand. Anything else takes no argument
+// and is written out as it stands.
 #pragma once
 
 #include <cstdarg>

@@ -128,6 +128,27 @@ FormatArgument CopyFormatSpec(const Conversion& conversion, wchar_t* out) {
   return is64 ? FormatArgument::kInt64 : FormatArgument::kInt32;
 }
 
+FormatPiece UnusedPiece(wstring_view text, const Conversion& conversion) {
+  return {.kind = Kind::kUnused,
+          .argument = FormatArgument::kPointer,
+          .literal = text.substr(0, conversion.length)};
+}
+
+// "h" and "S" make a char text, "l" a wide one, as in the runtime's wide formatter. A precision,
+// a flag that means nothing to a text, or an "I" prefix leaves the conversion written out.
+FormatPiece TextPiece(wstring_view text, const Conversion& conversion) {
+  const bool narrow =
+      conversion.prefix == L"h" || (conversion.type == L'S' && conversion.prefix != L"l");
+  const bool plain =
+      conversion.prefix.empty() || conversion.prefix == L"h" || conversion.prefix == L"l";
+  const bool padded = conversion.flag == 0 || conversion.flag == L'-' || conversion.flag == L'0';
+  if (!plain || !padded || conversion.precision >= 0) return UnusedPiece(text, conversion);
+  return {.kind = Kind::kText,
+          .argument = narrow ? FormatArgument::kNarrowText : FormatArgument::kText,
+          .number = conversion.width,
+          .alignLeft = conversion.flag == L'-'};
+}
+
 }  // namespace
 
 FormatPiece FormatScanner::Next() {
@@ -192,11 +213,21 @@ FormatPiece FormatScanner::NextForRuntime() {
   const Conversion conversion = ParseConversion(rest);
   if (conversion.length > kMaxConversionLength) return TakeLiteral(2);
   const wchar_t type = conversion.type;
-  if (!IsIntegerType(type) && !IsCharType(type) && !IsFloatType(type)) {
+  FormatPiece piece;
+  // These take a pointer whatever their prefix says, and none of them goes to the runtime: a text
+  // is formatted here, and a count is never written back.
+  if (type == L's' || type == L'S') {
+    piece = TextPiece(rest, conversion);
+  } else if (type == L'p') {
+    piece = {.kind = Kind::kPointer, .argument = FormatArgument::kPointer};
+  } else if (type == L'n') {
+    piece = UnusedPiece(rest, conversion);
+  } else if (IsIntegerType(type) || IsCharType(type) || IsFloatType(type)) {
+    piece = {.kind = Kind::kRuntime};
+    piece.argument = CopyFormatSpec(conversion, piece.conversion);
+  } else {
     return TakeLiteral(conversion.length);
   }
-  FormatPiece piece{.kind = Kind::kRuntime};
-  piece.argument = CopyFormatSpec(conversion, piece.conversion);
   rest.remove_prefix(conversion.length);
   return piece;
 }

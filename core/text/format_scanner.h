@@ -5,13 +5,15 @@
 
 namespace orvelline {
 
-enum class FormatArgument { kNone, kText, kPointer, kInt32, kInt64, kDouble };
+// kText is a wide text, kNarrowText a char text; kPointer is any other pointer-sized argument.
+enum class FormatArgument { kNone, kText, kNarrowText, kPointer, kInt32, kInt64, kDouble };
 
 struct FormatPiece {
   enum class Kind {
     kEnd,
     kMalformed,  // Ends the format, as a failure.
     kLiteral,
+    kUnused,  // Written out as it stands; its argument is taken and left alone.
     kText,
     kReference,
     kBlanks,

@@ -150,9 +150,13 @@ int cMbs::AppendQuoted(const char* source, int count) {
 int cMbs::AppendUnquoted(const char* source, int count) {
   if (!source) return 0;
   cMbs copy(source, count);
-  int unquoted = kWholeText;
+  // As in cWCS::Unquote, a counted text ends at its count, not at the copy's terminator.
+  int unquoted = count >= 0 ? copy.length - 1 : kWholeText;
   const char* content = UnquoteInPlaceA(copy.text, unquoted);
-  return content && AppendBytes(content, unquoted) ? unquoted : 0;
+  if (!content) return 0;
+  // A text without quotes ends at its first NUL, as the wide twin's does.
+  unquoted = StrLenBoundedA(content, static_cast<uint32_t>(unquoted));
+  return AppendBytes(content, unquoted) ? unquoted : 0;
 }
 
 int cMbs::AppendText(const char* source, int count, const char* suffix, Quoting quoting) {

@@ -71,7 +71,8 @@ class cMbs {
                   UINT codePage = kTextCodePage);
   // Appends the text as core/text/quoting.h describes it. Returns the count.
   int AppendQuoted(const char* source, int count = kWholeText);
-  // Appends the text with its quoting undone. Returns the count appended, 0 when it is broken.
+  // Appends the text with its quoting undone, as cWCS::Unquote reads it. Returns the count
+  // appended, 0 when the quoting is broken.
   int AppendUnquoted(const char* source, int count = kWholeText);
 
   // The remaining operations return the new length.

@@ -44,7 +44,11 @@ int UndoubleChars(wchar_t* text, wchar_t from, wchar_t to, int count) {
 }
 
 wchar_t* ReplaceCharUndouble(wchar_t* text, wchar_t from, wchar_t to, int count) {
-  if (text) UndoubleChars(text, from, to, ResolveCount(text, count));
+  if (!text) return nullptr;
+  const int counted = BoundedCount(text, count);
+  const int kept = UndoubleChars(text, from, to, counted);
+  // The rest of the text, and its terminator, close up behind the part that became shorter.
+  if (kept < counted) CopyWChars(text + kept, text + counted, StrLenW(text + counted) + 1);
   return text;
 }
 

@@ -112,10 +112,12 @@ int CompareStrN(const wchar_t* a, const wchar_t* b, size_t count);
 wchar_t* CopyWChars(wchar_t* destination, const wchar_t* source, int count);
 
 // Collapses each doubled `from` into one and turns each single `from` into `to`, pairing from the
-// end. A text that became shorter is terminated; nothing beyond `count` is touched.
+// end, in the first `count` characters of the text (all of it for kWholeText, and never beyond its
+// terminator). The rest of the text follows the changed part unchanged.
 wchar_t* ReplaceCharUndouble(wchar_t* text, wchar_t from, wchar_t to, int count = kWholeText);
 
-// The same, returning the new count.
+// The same on a range of `count` characters, returning the new count. A range that became shorter
+// is terminated there; nothing beyond `count` is touched.
 int UndoubleChars(wchar_t* text, wchar_t from, wchar_t to, int count);
 
 // Whether the bytes of `text` occur in the buffer. An empty text always does.

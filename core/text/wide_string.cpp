@@ -269,9 +269,13 @@ const wchar_t* cWCS::PathJoin(const wchar_t* folder, const wchar_t* name) {
 }
 
 int cWCS::Unquote(const wchar_t* source, int count) {
-  cWCS copy(source ? source : text, source ? count : kWholeText);
+  const bool counted = source && count >= 0;
+  cWCS copy(source ? source : text, counted ? count : kWholeText);
   if (!copy.text) return 0;
-  return Assign(UnquoteInPlaceW(copy.text));
+  // The copy's terminator is no part of a counted text: a count that ends before the closing
+  // quote keeps what it holds.
+  int unquoted = counted ? copy.length : kWholeText;
+  return Assign(UnquoteInPlaceW(copy.text, unquoted));
 }
 
 const wchar_t* cWCS::OverwriteAt(int position, const wchar_t* source, int count) {

@@ -103,8 +103,10 @@ class cWCS {
   const wchar_t* AssignLines(const wchar_t* source, int skip, int keep);
   // The folder, a backslash unless the folder is empty or ends in one, and the name.
   const wchar_t* PathJoin(const wchar_t* folder, const wchar_t* name);
-  // Assigns the unquoted source, or own text for null; empty when the quoting is broken. Returns
-  // what Assign returns, or 0 with the text as it was when no copy of the source can be made.
+  // Assigns the unquoted source, or own text for null. A count that ends before the closing quote
+  // keeps what follows the opening one; a whole text that ends before it, or an escape that the
+  // count cuts, is broken quoting and leaves the string empty. Returns what Assign returns, or 0
+  // with the text as it was when no copy of the source can be made.
   int Unquote(const wchar_t* source = nullptr, int count = kWholeText);
   // The system's text for an error code, followed by the code: "Access denied. (0x5)".
   const wchar_t* SetSystemMessage(DWORD code = kLastError);

@@ -18,7 +18,8 @@ namespace orvelline {
 namespace {
 
 constexpr int kTitleCapacity = 80;
-constexpr int kNumberCapacity = 64;
+// A negative value outside radix 10 shows all 64 bits, and in radix 2 each is a digit.
+constexpr int kMostDigits = 64;
 
 // Fetched once and kept for the life of the process.
 IMalloc* ShellAllocator() {
@@ -196,8 +197,10 @@ const wchar_t* IntToText(int value, int radix) {
     text.Assign(L"");
     return text.Text();
   }
-  if (text.SetLength(kNumberCapacity) == 0 || !text.Data()) return L"Null";
-  _i64tow_s(static_cast<int64_t>(value), text.Data(), kNumberCapacity, radix);
+  if (text.SetLength(kMostDigits) == 0 || !text.Data()) return L"Null";
+  // The runtime is told the whole buffer. Told too little, it ends a host process that has no
+  // invalid-parameter handler, such as the file manager.
+  _i64tow_s(static_cast<int64_t>(value), text.Data(), static_cast<size_t>(text.Capacity()), radix);
   text.SetLength(kWholeText);
   return text.Text();
 }

@@ -50,12 +50,32 @@ TEST(Format, HandsNumbersToTheRuntime) {
 }
 
 TEST(Format, WritesOutWhatTheRuntimeMustNotSee) {
-  for (const wchar_t* format : {L"%n", L"%5n", L"%S", L"%ls", L"%hs", L"%5hs", L"%-5ls", L"%5I64s",
-                                L"%3hp", L"%.3s", L"%+s", L"%.8p", L"%Z", L"%*d", L"%y", L"%"}) {
+  for (const wchar_t* format : {L"%Z", L"%*d", L"%y", L"%"}) {
     EXPECT_EQ(Formatted(format, 1), format);
   }
   const std::wstring overlong = L"%." + std::wstring(100, L'1') + L"d";
   EXPECT_EQ(Formatted(overlong.c_str()), overlong);
+}
+
+TEST(Format, TakesOnePointerForEveryTextOrPointerConversion) {
+  // Read as UTF-16, the three bytes and their terminator run into the page behind them.
+  FencedBuffer fenced;
+  const char* narrow = fenced.PlaceText(std::string("nar"));
+  wchar_t buffer[32];
+  EXPECT_STREQ(FormatBuf(buffer, 32, L"%5hs|%s", narrow, L"wide"), L"  nar|wide");
+
+  const auto* pointer = reinterpret_cast<const wchar_t*>(0xAB);
+  EXPECT_EQ(Formatted(L"%ls|%S|%hS|%lS|%-4hs|%3ls|%-05S|", L"w", "n", "n", L"w", "n", L"w", "n"),
+            L"w|n|n|w|n   |  w|n    |");
+  EXPECT_EQ(Formatted(L"%3hp %lp %.8p|%d", pointer, pointer, pointer, 7),
+            L"0x00000000000000AB 0x00000000000000AB 0x00000000000000AB|7");
+  // A count is never written, and a text that the engine does not format is not read.
+  EXPECT_EQ(Formatted(L"%n %5n %.3s %+s %5I64s|%d", pointer, pointer, pointer, pointer, pointer, 7),
+            L"%n %5n %.3s %+s %5I64s|7");
+  EXPECT_EQ(Formatted(L"%hs|%hs", reinterpret_cast<const char*>(u8"\u00e9"), nullptr),
+            L"\u00e9|NULL");
+  // A char text is not among the texts that a reference names.
+  EXPECT_EQ(Formatted(L"%hs %s %2 %1", "n", L"a", L"b"), L"n a b a");
 }
 
 TEST(Format, CutsAnExtravagantWidthOrPrecision) {
@@ -103,7 +123,11 @@ TEST(Format, DescribesSystemErrors) {
 
 TEST(Format, TellsWhichArgumentsAFormatTakes) {
   EXPECT_THAT(ArgumentsOf(L"%d %s %3 %1 %I64x %e %p %P %n %%"),
-              testing::ElementsAre(kInt32, kText, kText, kText, kInt64, kDouble, kPointer, kInt32));
+              testing::ElementsAre(kInt32, kText, kText, kText, kInt64, kDouble, kPointer, kInt32,
+                                   kPointer));
+  EXPECT_THAT(ArgumentsOf(L"%hs %ls %5hs %S %3hp %n %.3s %2"),
+              testing::ElementsAre(kNarrowText, kText, kNarrowText, kNarrowText, kPointer, kPointer,
+                                   kPointer, kText));
   EXPECT_THAT(ArgumentsOf(L"%99999999999"), testing::SizeIs(9));
 }
 

@@ -141,9 +141,12 @@ TEST(NarrowString, UndoesItsOwnQuoting) {
   cMbs back("<");
   EXPECT_EQ(back.AppendUnquoted(text.Text()), 4);
   EXPECT_STREQ(back.Text(), R"(<a"b\)");
-  EXPECT_EQ(back.AppendUnquoted(R"("abc")", 4), 0);
+  // A count that ends before the closing quote keeps what lies between.
+  EXPECT_EQ(back.AppendUnquoted(R"(  "a\"bc")", 8), 4);
+  EXPECT_EQ(back.AppendUnquoted(R"("abc)"), 0);
+  EXPECT_EQ(back.AppendUnquoted(R"("a\)", 3), 0);
   EXPECT_EQ(back.AppendQuoted(nullptr, 2), 2);
-  EXPECT_EQ(back.View(), "<a\"b\\\"\0\0\""sv);
+  EXPECT_EQ(back.View(), "<a\"b\\a\"bc\"\0\0\""sv);
 }
 
 TEST(NarrowString, ComparesWithEmptyAndNullTexts) {

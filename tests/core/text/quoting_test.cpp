@@ -39,7 +39,12 @@ TEST(Quoting, AStringUndoesItsOwnQuoting) {
   EXPECT_STREQ(text.Text(), LR"("a\"b\\")");
   EXPECT_EQ(text.Unquote(), 4);
   EXPECT_STREQ(text.Text(), LR"(a"b\)");
-  EXPECT_EQ(text.Unquote(LR"("abc")", 4), 0);
+  // A count that ends before the closing quote keeps what lies between.
+  EXPECT_EQ(text.Unquote(LR"(  "a\"bc")", 8), 4);
+  EXPECT_STREQ(text.Text(), LR"(a"bc)");
+  EXPECT_EQ(text.Unquote(LR"("abc)"), 0);
+  EXPECT_TRUE(text.IsEmpty());
+  EXPECT_EQ(text.Unquote(LR"("a\)", 3), 0);
   EXPECT_TRUE(text.IsEmpty());
 }
 

@@ -1,11 +1,17 @@
 #include "core/text/wide_string.h"
 
+#include <charconv>
+#include <climits>
+#include <cstdint>
 #include <string>
 
 #include <gtest/gtest.h>
 
+#include "core/text/plain_text.h"
+#include "tests/support/fenced_buffer.h"
 #include "tests/support/heap_watch.h"
 #include "tests/support/huge_text.h"
+#include "tests/support/no_parameter_handler.h"
 #include "tests/support/progress.h"
 
 namespace orvelline {
@@ -120,6 +126,22 @@ TEST(WideString, AppendsNumbers) {
   EXPECT_EQ(text.View(), L"-2147483648" + std::wstring(32, L'1') + L"0A:FF");
 }
 
+TEST(WideString, NumbersFitEveryRadixAtItsExtremesInAHostWithoutAParameterHandler) {
+  const NoParameterHandler bare;
+  for (int radix = 2; radix <= 36; ++radix) {
+    for (const int value : {INT_MIN, -1, 0, INT_MAX}) {
+      char expected[40] = {};
+      const auto end = radix == 10 ? std::to_chars(expected, std::end(expected), value).ptr
+                                   : std::to_chars(expected, std::end(expected),
+                                                   static_cast<uint32_t>(value), radix)
+                                         .ptr;
+      cWCS text;
+      text.AppendInt(value, radix);
+      EXPECT_EQ(text.View(), std::wstring(expected, end)) << value << " in radix " << radix;
+    }
+  }
+}
+
 TEST(WideString, ReplacesWordsAndCharacters) {
   EXPECT_STREQ(cWCS(L"aaaaa").ReplaceAll(L"aa", L"b"), L"bba");
   EXPECT_STREQ(cWCS(L"xax").ReplaceAll(L"a", L"aa"), L"xaax");
@@ -129,6 +151,28 @@ TEST(WideString, ReplacesWordsAndCharacters) {
   EXPECT_EQ(text.Length(), 7);
   EXPECT_STREQ(text.ReplaceChar(L' ', L'%', cWCS::Doubling::kDouble), L"a%b%%c%%%");
   EXPECT_STREQ(text.ReplaceChar(L'%', L'-'), L"a-b--c---");
+}
+
+TEST(WideString, UndoublesThePlainTextsCountedPartAndKeepsTheRest) {
+  const struct {
+    std::wstring text;
+    int count;
+    const wchar_t* expected;
+  } cases[] = {
+      {L"a%%b%c", kWholeText, L"a%b c"},
+      {L"a%%b%c", 3, L"a%b%c"},
+      {L"%%%%x%%", 4, L"%%x%%"},
+      {L"x%y", 2, L"x y"},
+      // A count beyond the terminator stops there: the text lies against a no-access page.
+      {L"a%%", 40, L"a%"},
+  };
+  FencedBuffer fence;
+  for (const auto& row : cases) {
+    wchar_t* text = fence.PlaceText(row.text);
+    EXPECT_STREQ(ReplaceCharUndouble(text, L'%', L' ', row.count), row.expected)
+        << testing::PrintToString(row.text) << ", " << row.count;
+  }
+  EXPECT_EQ(ReplaceCharUndouble(nullptr, L'%', L' '), nullptr);
 }
 
 TEST(WideString, OverwritesInPlaceOrExtends) {

@@ -39,6 +39,8 @@ TEST(PlaceholdersMatch, AcceptsOnlyWhatTheFormatterTakesForTheSource) {
            {"%5d items", L"%5s Dinge", false},
            // A source that ends in '%' still refuses a translation that takes arguments.
            {"Done: 100%", L"Fertig: %s", false},
+           {"Done: 100%", L"Fertig: %S", false},
+           {"Done: 100%", L"Fertig: %n", false},
        }) {
     EXPECT_EQ(PlaceholdersMatch(c.translation, c.source), c.matches)
         << c.source << " -> " << testing::PrintToString(std::wstring(c.translation));

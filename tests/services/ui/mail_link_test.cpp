@@ -142,6 +142,7 @@ TEST(MailLink, SplitsALinkTextIntoTargetAndLabel) {
       {L"Go <a href=\"x\">there", true, L"x", L"Go there"},
       {L"Write <a>\"mailto:x@y\"</a> today", false, L"mailto:x@y", nullptr},
       {L"Write <a>mailto:x@y", true, L"mailto:x@y", nullptr},
+      {L"Write <a>\"mailto:x@y.example</a> today", false, L"mailto:x@y.example", nullptr},
       {L"No anchor at all", true, defaultTarget, nullptr},
       {L"An <abbr>", false, defaultTarget, nullptr},
       {L"An <a href=\"unclosed", false, defaultTarget, nullptr},

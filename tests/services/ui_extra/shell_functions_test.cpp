@@ -2,6 +2,9 @@
 
 #include <shobjidl.h>
 
+#include <charconv>
+#include <climits>
+#include <cstdint>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -9,6 +12,7 @@
 #include "core/binding/com_init.h"
 #include "tests/services/ui_extra/shell_test_resources.h"
 #include "tests/support/import_patch.h"
+#include "tests/support/no_parameter_handler.h"
 #include "tests/support/scratch.h"
 
 namespace orvelline {
@@ -266,6 +270,23 @@ TEST(Numbers, AreWrittenInTheirRadix) {
   EXPECT_STREQ(IntToText(-1, 16), L"ffffffffffffffff");
   EXPECT_STREQ(IntToText(5, 2), L"101");
   EXPECT_STREQ(IntToText(5, 1), L"");
+}
+
+TEST(Numbers, FitEveryRadixAtItsExtremesInAHostWithoutAParameterHandler) {
+  const NoParameterHandler bare;
+  for (int radix = 2; radix <= 36; ++radix) {
+    for (const int value : {INT_MIN, -1, 0, INT_MAX}) {
+      // Outside radix 10 the runtime writes the 64 bits of the widened value.
+      const int64_t wide = value;
+      char expected[80] = {};
+      const auto end =
+          radix == 10
+              ? std::to_chars(expected, std::end(expected), wide).ptr
+              : std::to_chars(expected, std::end(expected), static_cast<uint64_t>(wide), radix).ptr;
+      EXPECT_EQ(IntToText(value, radix), std::wstring(expected, end))
+          << value << " in radix " << radix;
+    }
+  }
 }
 
 }  // namespace
