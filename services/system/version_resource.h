@@ -51,7 +51,8 @@ int ParseVersion(int numbers[4], const char* text);
 // The first difference a - b of the four numbers, or 0. Missing numbers count as 0, so "3.04"
 // equals "3.4.0.0". `count` receives the smaller number of numbers read.
 int CompareVersionNumbers(const char* a, const char* b, int* count = nullptr);
-// The same for wide texts, of which the first 127 characters count.
+// The same for wide texts, of which the first 127 characters count. A character that the C locale
+// cannot convert ends the text, so the numbers before it still count.
 int CompareVersionTexts(const wchar_t* a, const wchar_t* b, int* count = nullptr);
 
 // The file's "FileVersion" compared with `version`: 0 or more when the file is at least that

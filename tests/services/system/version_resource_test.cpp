@@ -31,9 +31,17 @@ TEST(VersionTexts, CompareNumberByNumber) {
     int sign;
     int count;
   } rows[] = {
-      {L"2.05.4", L"2.5.4.0", 0, 3},  {L"2.05", L"2.05.4", -1, 2}, {L"3.10", L"3.9", 1, 2},
-      {L"2,0,1,3", L"2.0.1.3", 0, 4}, {L"no digits", L"0", 0, 0},  {L"3.04", L"3.4", 0, 2},
-      {L"1.2.3.5", L"1.2.3.4", 1, 4}, {L"", L"0.0.0.1", -1, 0},
+      {L"2.05.4", L"2.5.4.0", 0, 3},
+      {L"2.05", L"2.05.4", -1, 2},
+      {L"3.10", L"3.9", 1, 2},
+      {L"2,0,1,3", L"2.0.1.3", 0, 4},
+      {L"no digits", L"0", 0, 0},
+      {L"3.04", L"3.4", 0, 2},
+      {L"1.2.3.5", L"1.2.3.4", 1, 4},
+      {L"", L"0.0.0.1", -1, 0},
+      // The numbers before a character that the C locale cannot convert still count.
+      {L"8.1.0.0 \u2013 beta", L"8.1", 0, 2},
+      {L"2.5\u20139", L"2.4", 1, 2},
   };
   for (const auto& row : rows) {
     int count = -7;
