@@ -295,8 +295,12 @@ bool GetModuleVersionValue(HMODULE module, wchar_t* output, UINT& size, const wc
 }
 
 const wchar_t* GetLegalNotice(HMODULE module) {
-  static cWCS notice;
-  if (!GetModuleVersionString(notice, module, L"LegalCopyright")) notice.SetLength(0);
+  // Filled once, so that no caller's text is ever rewritten under another thread that reads it.
+  static const cWCS notice = [module] {
+    cWCS text;
+    if (!GetModuleVersionString(text, module, L"LegalCopyright")) text.SetLength(0);
+    return text;
+  }();
   return notice.Text();
 }
 

@@ -65,8 +65,9 @@ int CompareFileVersionsOfFiles(const wchar_t* a, const wchar_t* b, int* count = 
 const wchar_t* GetModuleVersionString(cWCS& string, HMODULE module, const wchar_t* name);
 bool GetModuleVersionValue(HMODULE module, wchar_t* output, UINT& size, const wchar_t* name);
 
-// The module's "LegalCopyright", kept in one string for the process; the latest module asked
-// for wins. Empty when it has none.
+// The "LegalCopyright" of the module that the process asks for first, read once and kept until
+// unload, so that the text never changes under a thread that reads it; later calls return it
+// whatever module they name. Empty when that module has none.
 const wchar_t* GetLegalNotice(HMODULE module);
 
 }  // namespace orvelline

@@ -254,7 +254,11 @@ TEST(VersionResource, ReadsTheValuesOfAModule) {
   EXPECT_STREQ(GetModuleVersionString(text, nullptr, L"Comments"), L"zweite");
   EXPECT_EQ(text.Length(), 6);
   EXPECT_EQ(GetModuleVersionString(text, nullptr, L"Missing"), nullptr);
-  EXPECT_STREQ(GetLegalNotice(nullptr), L"Nobody in particular");
+  // The notice is read once: asking for another module's leaves the text that a caller holds.
+  const wchar_t* notice = GetLegalNotice(nullptr);
+  EXPECT_STREQ(notice, L"Nobody in particular");
+  EXPECT_EQ(GetLegalNotice(GetModuleHandleW(L"kernel32.dll")), notice);
+  EXPECT_STREQ(notice, L"Nobody in particular");
 
   wchar_t output[16];
   UINT size = 16;
