@@ -121,6 +121,8 @@ TEST(Menus, RenameTheItemAtAPositionAndRefuseASeparator) {
   AppendMenuW(menu.Get(), MF_STRING, 0, L"Open");
   AppendMenuW(menu.Get(), MF_SEPARATOR, 0, nullptr);
   AppendMenuW(menu.Get(), MF_POPUP | MF_GRAYED, reinterpret_cast<UINT_PTR>(submenu), L"More");
+  const BitmapHolder picture(CreateBitmap(8, 8, 1, 32, nullptr));
+  AppendMenuW(menu.Get(), MF_BITMAP, 9, reinterpret_cast<const wchar_t*>(picture.Get()));
   const auto textAt = [&](UINT position) {
     wchar_t text[32] = {};
     GetMenuItemText(menu.Get(), position, true, text, 32);
@@ -137,8 +139,13 @@ TEST(Menus, RenameTheItemAtAPositionAndRefuseASeparator) {
   EXPECT_EQ(GetMenuState(menu.Get(), 2, MF_BYPOSITION) & MF_GRAYED, static_cast<UINT>(MF_GRAYED));
   EXPECT_EQ(textAt(0), L"Open");
 
-  EXPECT_FALSE(SetMenuItemText(menu.Get(), 3, true, L"Beyond"));
-  EXPECT_EQ(GetMenuItemCount(menu.Get()), 3);
+  // A picture item becomes a text item.
+  ASSERT_TRUE(SetMenuItemText(menu.Get(), 3, true, L"Picture"));
+  EXPECT_EQ(textAt(3), L"Picture");
+  EXPECT_EQ(GetMenuState(menu.Get(), 9, MF_BYCOMMAND) & MF_BITMAP, 0u);
+
+  EXPECT_FALSE(SetMenuItemText(menu.Get(), 4, true, L"Beyond"));
+  EXPECT_EQ(GetMenuItemCount(menu.Get()), 4);
 }
 
 TEST_F(WindowTest, ExtendedComboBoxItemsAppendPastTheEnd) {
