@@ -149,10 +149,12 @@ bool IsOnWindowsDrive(const wchar_t* path, int count) {
 
 bool IsInProgramFiles(const wchar_t* path) {
   static OnceText programFiles;
+  // Asked in UTF-16: the char form answers in the ANSI code page, which is not the text code
+  // page, and cannot name every folder.
   return StartsWithFolder(path, programFiles.Get([](cWCS& answer) {
-    char folder[MAX_PATH] = {};
-    return SHGetSpecialFolderPathA(nullptr, folder, CSIDL_PROGRAM_FILES, FALSE) &&
-           answer.AssignMultiByte(folder);
+    wchar_t folder[MAX_PATH] = {};
+    return SHGetSpecialFolderPathW(nullptr, folder, CSIDL_PROGRAM_FILES, FALSE) &&
+           answer.Append(folder) != 0;
   }));
 }
 

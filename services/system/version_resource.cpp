@@ -154,16 +154,22 @@ int GetValue(const Char* path, Char* output, UINT& size, const Char* name, WORD 
   return found;
 }
 
-// Truncated, not refused: what fits of an overlong text is still compared.
+// Truncated, not refused: what fits of an overlong text is still compared, and so is what comes
+// before a character that the locale cannot convert, such as the dash of "8.1.0.0 - beta" when it
+// is an en dash.
 void ToVersionText(const wchar_t* text, char (&narrow)[kVersionTextRoom]) {
   narrow[0] = 0;
   if (!text) return;
   std::mbstate_t state{};
-  const wchar_t* rest = text;
-  if (std::wcsrtombs(narrow, &rest, kVersionTextRoom - 1, &state) == static_cast<size_t>(-1)) {
-    narrow[0] = 0;
+  size_t used = 0;
+  for (const wchar_t* at = text; *at; ++at) {
+    char bytes[MB_LEN_MAX];
+    const size_t count = std::wcrtomb(bytes, *at, &state);
+    if (count == static_cast<size_t>(-1) || count > kVersionTextRoom - 1 - used) break;
+    std::memcpy(narrow + used, bytes, count);
+    used += count;
   }
-  narrow[kVersionTextRoom - 1] = 0;
+  narrow[used] = 0;
 }
 
 }  // namespace
@@ -289,8 +295,12 @@ bool GetModuleVersionValue(HMODULE module, wchar_t* output, UINT& size, const wc
 }
 
 const wchar_t* GetLegalNotice(HMODULE module) {
-  static cWCS notice;
-  if (!GetModuleVersionString(notice, module, L"LegalCopyright")) notice.SetLength(0);
+  // Filled once, so that no caller's text is ever rewritten under another thread that reads it.
+  static const cWCS notice = [module] {
+    cWCS text;
+    if (!GetModuleVersionString(text, module, L"LegalCopyright")) text.SetLength(0);
+    return text;
+  }();
   return notice.Text();
 }
 

@@ -51,7 +51,8 @@ int ParseVersion(int numbers[4], const char* text);
 // The first difference a - b of the four numbers, or 0. Missing numbers count as 0, so "3.04"
 // equals "3.4.0.0". `count` receives the smaller number of numbers read.
 int CompareVersionNumbers(const char* a, const char* b, int* count = nullptr);
-// The same for wide texts, of which the first 127 characters count.
+// The same for wide texts, of which the first 127 characters count. A character that the C locale
+// cannot convert ends the text, so the numbers before it still count.
 int CompareVersionTexts(const wchar_t* a, const wchar_t* b, int* count = nullptr);
 
 // The file's "FileVersion" compared with `version`: 0 or more when the file is at least that
@@ -64,8 +65,9 @@ int CompareFileVersionsOfFiles(const wchar_t* a, const wchar_t* b, int* count = 
 const wchar_t* GetModuleVersionString(cWCS& string, HMODULE module, const wchar_t* name);
 bool GetModuleVersionValue(HMODULE module, wchar_t* output, UINT& size, const wchar_t* name);
 
-// The module's "LegalCopyright", kept in one string for the process; the latest module asked
-// for wins. Empty when it has none.
+// The "LegalCopyright" of the module that the process asks for first, read once and kept until
+// unload, so that the text never changes under a thread that reads it; later calls return it
+// whatever module they name. Empty when that module has none.
 const wchar_t* GetLegalNotice(HMODULE module);
 
 }  // namespace orvelline

@@ -15,7 +15,8 @@ namespace orvelline {
 namespace {
 
 constexpr int kTemplateSize = 2048;
-constexpr UINT kStringStateMask = MF_SEPARATOR | MF_BYPOSITION | MF_OWNERDRAW | MF_BITMAP;
+// The item types that a string item cannot have.
+constexpr UINT kStringTypeMask = MFT_SEPARATOR | MFT_OWNERDRAW | MFT_BITMAP;
 constexpr LPARAM kPrintEverything = PRF_NONCLIENT | PRF_CLIENT | PRF_ERASEBKGND;
 // A title is read into room for the prefix and this many characters more.
 constexpr int kTitleRoom = 20;
@@ -157,9 +158,21 @@ BOOL GetMenuItemText(HMENU menu, UINT item, bool byPosition, wchar_t* buffer, UI
 }
 
 BOOL SetMenuItemText(HMENU menu, UINT item, bool byPosition, const wchar_t* text) {
-  const UINT id = byPosition ? GetMenuItemID(menu, static_cast<int>(item)) : item;
-  const UINT state = GetMenuState(menu, id, MF_BYCOMMAND) & ~kStringStateMask;
-  return ModifyMenuW(menu, id, MF_BYCOMMAND | MF_STRING | state, id, text);
+  // The item is addressed as the caller names it: a position turned into a command id would name
+  // another item for a separator (id 0) and none for a submenu item (all ones).
+  MENUITEMINFOW info{};
+  info.cbSize = sizeof info;
+  info.fMask = MIIM_FTYPE;
+  if (!GetMenuItemInfoW(menu, item, byPosition, &info)) return FALSE;
+  if (info.fType & MFT_SEPARATOR) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
+  // Only the type and the text change, so state, id, data and submenu stay as they were.
+  info.fMask = MIIM_FTYPE | MIIM_STRING;
+  info.fType &= ~kStringTypeMask;
+  info.dwTypeData = const_cast<wchar_t*>(text);
+  return SetMenuItemInfoW(menu, item, byPosition, &info);
 }
 
 int ComboExGetItemText(HWND combo, int index, wchar_t* buffer, int size) {

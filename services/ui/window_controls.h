@@ -41,7 +41,8 @@ bool IsDlgItemChecked(const AppContext& context, int item);
 
 ULONG_PTR GetMenuItemData(HMENU menu, UINT item, bool byPosition);
 BOOL GetMenuItemText(HMENU menu, UINT item, bool byPosition, wchar_t* buffer, UINT size);
-// Turns the item into a string item with the new text; checked, disabled and greyed stay.
+// Turns the item into a string item with the new text; its state, id, data and submenu stay.
+// False, with the menu unchanged, when there is no such item or it is a separator.
 BOOL SetMenuItemText(HMENU menu, UINT item, bool byPosition, const wchar_t* text);
 
 // Items of the extended combo box, the list view and the tree view.

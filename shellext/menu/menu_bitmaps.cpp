@@ -31,13 +31,16 @@ HBITMAP IconToBitmap(HICON icon, bool destroyIcon) {
   }
   const ScreenDc screen(GetDC(nullptr));
   const MemoryDcHolder dc(CreateCompatibleDC(screen.Get()));
-  HBITMAP bitmap = CreateDib32(description.bmWidth, description.bmHeight, nullptr);
-  if (!dc || !bitmap) return bitmap;
-  const HGDIOBJ previous = SelectObject(dc.Get(), bitmap);
-  DrawIconEx(dc.Get(), 0, 0, icon, description.bmWidth, description.bmHeight, 0, nullptr,
-             DI_NORMAL);
+  BitmapHolder bitmap(CreateDib32(description.bmWidth, description.bmHeight, nullptr));
+  // A section that the icon could not be drawn into would show as a blank picture; without one,
+  // the item gets the module's own bitmap.
+  if (!dc || !bitmap) return nullptr;
+  const HGDIOBJ previous = SelectObject(dc.Get(), bitmap.Get());
+  if (!previous) return nullptr;
+  const BOOL drawn = DrawIconEx(dc.Get(), 0, 0, icon, description.bmWidth, description.bmHeight, 0,
+                                nullptr, DI_NORMAL);
   SelectObject(dc.Get(), previous);
-  return bitmap;
+  return drawn ? bitmap.Detach() : nullptr;
 }
 
 HBITMAP CreateDib32(int width, int height, void** pixels) {

@@ -12,7 +12,8 @@ HBITMAP FileIconBitmap(const wchar_t* path, int index);
 
 // The icon drawn into a new 32-bit section when its colour bitmap has 32 bits or more; otherwise
 // the icon's own colour bitmap (null for an icon without one). The icon's other bitmaps are
-// deleted, and the icon itself with `destroyIcon`. Null when the icon cannot be read.
+// deleted, and the icon itself with `destroyIcon`. Null when the icon cannot be read, and when
+// it cannot be drawn into the section: no undrawn section is handed out.
 HBITMAP IconToBitmap(HICON icon, bool destroyIcon);
 
 // A bottom-up 32-bit device-independent section of the screen; null on failure. `pixels`

@@ -402,9 +402,13 @@ void AddItems(CShellExt& object, HDROP drop, MenuCursor& cursor, MenuChanges& ch
       InsertItem(object, cursor, kDecryptFolder, nullptr, nullptr);
     }
   } else if (object.m_plainItem) {
-    if (wiping) {
-      if (object.m_greyHostDelete) changes.GreyHostDelete();
-      InsertItem(object, cursor, kWipeDelete, object.m_bmpWipe.Get(), object.m_bmpWipeCheck.Get());
+    // The host's Delete is greyed only once the wiping item stands in its place: refused, it
+    // would leave the user no way to delete at all.
+    if (wiping &&
+        InsertItem(object, cursor, kWipeDelete, object.m_bmpWipe.Get(),
+                   object.m_bmpWipeCheck.Get()) &&
+        object.m_greyHostDelete) {
+      changes.GreyHostDelete();
     }
     if (object.m_archiverFound) {
       object.AddArchiverMenu(cursor.menu, cursor.position, cursor.nextId, cursor.lastId);

@@ -32,7 +32,9 @@ HRESULT CShellExt::AddPages(LPFNSVADDPROPSHEETPAGE addPage, LPARAM lParam) noexc
     // Without the main program there is no page, for archives too.
     if (m_versionClass == 0) return S_OK;
     if (!TakeSingleItem(m_dataObject.Get(), m_pageFile)) return S_OK;
-    if (EndsWithAny(m_pageFile, L".plq")) {
+    // A folder bearing an archive's name is no archive: the archive program would be started on
+    // it, and the sheet held until it ends. It may still be a mounted drive's folder.
+    if (EndsWithAny(m_pageFile, L".plq") && !IsExistingDirectory(m_pageFile)) {
       AddArchivePage(addPage, lParam);
     } else {
       AddContainerPage(addPage, lParam);

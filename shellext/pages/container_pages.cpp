@@ -96,14 +96,16 @@ void CShellExt::AddContainerPage(LPFNSVADDPROPSHEETPAGE addPage, LPARAM lParam) 
   DLGPROC procedure = nullptr;
   wchar_t program[MAX_PATH];
   const wchar_t* container = nullptr;
-  if (IsExistingDirectory(m_pageFile) &&
-      g_productLink.GetDriveContainer(m_mountedContainer, m_pageFile)) {
+  // Only a file is a container: a folder of a container's name that is no mounted drive gets no
+  // page, rather than a page that cannot read it.
+  const bool folder = IsExistingDirectory(m_pageFile);
+  if (folder && g_productLink.GetDriveContainer(m_mountedContainer, m_pageFile)) {
     StrCopyW(m_pageDrive, m_pageFile, MAX_PATH, Terminator::kForce);
     dialogId = IDD_DRIVE_PAGE;
     procedure = DrivePageDlgProc;
     StrCopyW(program, kNoProgram, MAX_PATH, Terminator::kForce);
     container = m_mountedContainer;
-  } else if (EndsWithAny(m_pageFile, L".qoc", L".ovf")) {
+  } else if (!folder && EndsWithAny(m_pageFile, L".qoc", L".ovf")) {
     GetContainerMountInfo(m_pageFile);
     dialogId = IDD_CONTAINER_PAGE;
     procedure = ContainerPageDlgProc;

@@ -54,11 +54,13 @@ class CShellExt final : public IContextMenu,
   STDMETHODIMP GetCurFile(LPOLESTR* fileName) noexcept override;
 
   // IShellPropSheetExt (shellext/pages/add_pages.cpp). AddPages adds one page for a single
-  // archive, mounted drive or container while the main program is installed, and nothing for
-  // anything else; S_OK always. ReplacePage replaces nothing: E_FAIL.
+  // archive file, mounted drive or container file while the main program is installed, and
+  // nothing for anything else, a folder that only bears such a name among them; S_OK always.
+  // ReplacePage replaces nothing: E_FAIL.
   STDMETHODIMP AddPages(LPFNSVADDPROPSHEETPAGE addPage, LPARAM lParam) noexcept override;
   STDMETHODIMP ReplacePage(EXPPS, LPFNSVADDPROPSHEETPAGE, LPARAM) noexcept override;
-  // The page of the mounted drive or the container m_pageFile, or none; the page of the archive.
+  // The page of the mounted drive or the container file m_pageFile, or none; the page of the
+  // archive.
   void AddContainerPage(LPFNSVADDPROPSHEETPAGE addPage, LPARAM lParam);
   void AddArchivePage(LPFNSVADDPROPSHEETPAGE addPage, LPARAM lParam);
 

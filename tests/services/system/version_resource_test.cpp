@@ -31,9 +31,17 @@ TEST(VersionTexts, CompareNumberByNumber) {
     int sign;
     int count;
   } rows[] = {
-      {L"2.05.4", L"2.5.4.0", 0, 3},  {L"2.05", L"2.05.4", -1, 2}, {L"3.10", L"3.9", 1, 2},
-      {L"2,0,1,3", L"2.0.1.3", 0, 4}, {L"no digits", L"0", 0, 0},  {L"3.04", L"3.4", 0, 2},
-      {L"1.2.3.5", L"1.2.3.4", 1, 4}, {L"", L"0.0.0.1", -1, 0},
+      {L"2.05.4", L"2.5.4.0", 0, 3},
+      {L"2.05", L"2.05.4", -1, 2},
+      {L"3.10", L"3.9", 1, 2},
+      {L"2,0,1,3", L"2.0.1.3", 0, 4},
+      {L"no digits", L"0", 0, 0},
+      {L"3.04", L"3.4", 0, 2},
+      {L"1.2.3.5", L"1.2.3.4", 1, 4},
+      {L"", L"0.0.0.1", -1, 0},
+      // The numbers before a character that the C locale cannot convert still count.
+      {L"8.1.0.0 \u2013 beta", L"8.1", 0, 2},
+      {L"2.5\u20139", L"2.4", 1, 2},
   };
   for (const auto& row : rows) {
     int count = -7;
@@ -246,7 +254,11 @@ TEST(VersionResource, ReadsTheValuesOfAModule) {
   EXPECT_STREQ(GetModuleVersionString(text, nullptr, L"Comments"), L"zweite");
   EXPECT_EQ(text.Length(), 6);
   EXPECT_EQ(GetModuleVersionString(text, nullptr, L"Missing"), nullptr);
-  EXPECT_STREQ(GetLegalNotice(nullptr), L"Nobody in particular");
+  // The notice is read once: asking for another module's leaves the text that a caller holds.
+  const wchar_t* notice = GetLegalNotice(nullptr);
+  EXPECT_STREQ(notice, L"Nobody in particular");
+  EXPECT_EQ(GetLegalNotice(GetModuleHandleW(L"kernel32.dll")), notice);
+  EXPECT_STREQ(notice, L"Nobody in particular");
 
   wchar_t output[16];
   UINT size = 16;

@@ -70,9 +70,9 @@ TEST(SystemCaches, AreFilledOnceWhenTwoThreadsAskFirstAtOnce) {
         return static_cast<UINT>(lstrlenW(lstrcpynW(out, L"D:\\Windows", static_cast<int>(size))));
       });
   const auto shell =
-      PATCH_IMPORT(ThisProgram(), SHGetSpecialFolderPathA, [&](HWND, char* out, int, BOOL) {
+      PATCH_IMPORT(ThisProgram(), SHGetSpecialFolderPathW, [&](HWND, wchar_t* out, int, BOOL) {
         answer();
-        lstrcpyA(out, "D:\\Program Files");
+        lstrcpyW(out, L"D:\\Program Files");
         return TRUE;
       });
   const struct {
@@ -209,12 +209,12 @@ TEST(SystemDrive, OnWindowsDriveComparesAsManyCharactersAsAsked) {
 }
 
 TEST(ProgramFiles, ComparesTheShellsFolderAsAPrefix) {
-  const auto shell =
-      PATCH_IMPORT(ThisProgram(), SHGetSpecialFolderPathA, [](HWND, char* out, int folder, BOOL) {
-        if (folder != CSIDL_PROGRAM_FILES) return FALSE;
-        lstrcpyA(out, "D:\\Program Files");
-        return TRUE;
-      });
+  const auto shell = PATCH_IMPORT(ThisProgram(), SHGetSpecialFolderPathW,
+                                  [](HWND, wchar_t* out, int folder, BOOL) {
+                                    if (folder != CSIDL_PROGRAM_FILES) return FALSE;
+                                    lstrcpyW(out, L"D:\\Program Files");
+                                    return TRUE;
+                                  });
   const struct {
     const wchar_t* path;
     bool expected;
@@ -233,10 +233,10 @@ TEST(ProgramFiles, AnUnknownFolderHoldsNothingAndIsAskedAgain) {
   bool known = false;
   int calls = 0;
   const auto shell =
-      PATCH_IMPORT(ThisProgram(), SHGetSpecialFolderPathA, [&](HWND, char* out, int, BOOL) {
+      PATCH_IMPORT(ThisProgram(), SHGetSpecialFolderPathW, [&](HWND, wchar_t* out, int, BOOL) {
         ++calls;
         if (!known) return FALSE;
-        lstrcpyA(out, "D:\\Program Files");
+        lstrcpyW(out, L"D:\\Program Files");
         return TRUE;
       });
   EXPECT_FALSE(IsInProgramFiles(L"D:\\Program Files\\Tool"));

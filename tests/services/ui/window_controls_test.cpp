@@ -114,6 +114,40 @@ TEST(Menus, KeepTheirStatesWhenTheirTextChanges) {
             static_cast<UINT>(MF_CHECKED | MF_GRAYED));
 }
 
+TEST(Menus, RenameTheItemAtAPositionAndRefuseASeparator) {
+  const MenuHolder menu(CreatePopupMenu());
+  const HMENU submenu = CreatePopupMenu();
+  AppendMenuW(submenu, MF_STRING, 7, L"Inner");
+  AppendMenuW(menu.Get(), MF_STRING, 0, L"Open");
+  AppendMenuW(menu.Get(), MF_SEPARATOR, 0, nullptr);
+  AppendMenuW(menu.Get(), MF_POPUP | MF_GRAYED, reinterpret_cast<UINT_PTR>(submenu), L"More");
+  const BitmapHolder picture(CreateBitmap(8, 8, 1, 32, nullptr));
+  AppendMenuW(menu.Get(), MF_BITMAP, 9, reinterpret_cast<const wchar_t*>(picture.Get()));
+  const auto textAt = [&](UINT position) {
+    wchar_t text[32] = {};
+    GetMenuItemText(menu.Get(), position, true, text, 32);
+    return std::wstring(text);
+  };
+
+  EXPECT_FALSE(SetMenuItemText(menu.Get(), 1, true, L"Renamed"));
+  EXPECT_EQ(textAt(0), L"Open");
+  EXPECT_EQ(GetMenuState(menu.Get(), 1, MF_BYPOSITION) & MF_SEPARATOR, MF_SEPARATOR);
+
+  ASSERT_TRUE(SetMenuItemText(menu.Get(), 2, true, L"Further"));
+  EXPECT_EQ(textAt(2), L"Further");
+  EXPECT_EQ(GetSubMenu(menu.Get(), 2), submenu);
+  EXPECT_EQ(GetMenuState(menu.Get(), 2, MF_BYPOSITION) & MF_GRAYED, static_cast<UINT>(MF_GRAYED));
+  EXPECT_EQ(textAt(0), L"Open");
+
+  // A picture item becomes a text item.
+  ASSERT_TRUE(SetMenuItemText(menu.Get(), 3, true, L"Picture"));
+  EXPECT_EQ(textAt(3), L"Picture");
+  EXPECT_EQ(GetMenuState(menu.Get(), 9, MF_BYCOMMAND) & MF_BITMAP, 0u);
+
+  EXPECT_FALSE(SetMenuItemText(menu.Get(), 4, true, L"Beyond"));
+  EXPECT_EQ(GetMenuItemCount(menu.Get()), 4);
+}
+
 TEST_F(WindowTest, ExtendedComboBoxItemsAppendPastTheEnd) {
   HWND combo = Control(WC_COMBOBOXEXW, L"", kItem, CBS_DROPDOWNLIST);
   EXPECT_EQ(ComboExInsertItem(combo, -1, L"one", 0), 0);

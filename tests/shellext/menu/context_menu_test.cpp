@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <string>
+#include <string_view>
 #include <utility>
 
 #include <gmock/gmock.h>
@@ -419,22 +420,49 @@ TEST_F(ContextMenu, ShowsItsTextsInTheLanguageOfTheInstalledProduct) {
   EXPECT_EQ(HelpText(built, 0), L"Effacer les fichiers.");
 }
 
-TEST_F(ContextMenu, GreysTheHostsDeleteItemWhenTheMakerAsks) {
+TEST_F(ContextMenu, GreysTheHostsDeleteItemWhenTheMakerAsksOnlyOnceTheWipingItemStands) {
   Install();
   maker.SetDword({}, L"Flags", 1);
   const std::wstring file = scratch.File(L"a.txt");
-  BuiltMenu built;
-  built.menu.Reset(CreatePopupMenu());
-  AppendMenuW(built.menu.Get(), MF_STRING, 1, L"&Open");
-  AppendMenuW(built.menu.Get(), MF_STRING, 2, L"&Delete");
-  built.object = Module().Create<IContextMenu>();
-  As<IShellExtInit>(built.object.Get())->Initialize(nullptr, FileDropObject({file}).Get(), nullptr);
-  built.object->QueryContextMenu(built.menu.Get(), 2, kFirstId, 0x7FFF, 0);
-  const std::vector<MenuEntry> entries = MenuEntries(built.menu.Get());
-  ASSERT_GE(entries.size(), 3u);
-  EXPECT_FALSE(entries[0].grayed);
-  EXPECT_TRUE(entries[1].grayed);
-  EXPECT_EQ(entries[3].text, L"&Delete with wiping");
+  bool refuseWiping = false;
+  const auto insert =
+      PATCH_IMPORT(Module().Handle(), InsertMenuItemW,
+                   [&](HMENU menu, UINT item, BOOL byPosition, const MENUITEMINFOW* record) {
+                     if (refuseWiping && record->dwTypeData &&
+                         std::wstring_view(record->dwTypeData) == L"&Delete with wiping") {
+                       return FALSE;
+                     }
+                     return REAL(InsertMenuItemW)(menu, item, byPosition, record);
+                   });
+  const struct {
+    const char* situation;
+    UINT lastId;
+    bool refused;
+    bool greyed;
+  } rows[] = {
+      {"ids granted", 0x7FFF, false, true},
+      {"no id granted", kFirstId - 1, false, false},
+      {"the insertion fails", 0x7FFF, true, false},
+  };
+  for (const auto& row : rows) {
+    refuseWiping = row.refused;
+    BuiltMenu built;
+    built.menu.Reset(CreatePopupMenu());
+    AppendMenuW(built.menu.Get(), MF_STRING, 1, L"&Open");
+    AppendMenuW(built.menu.Get(), MF_STRING, 2, L"&Delete");
+    built.object = Module().Create<IContextMenu>();
+    As<IShellExtInit>(built.object.Get())
+        ->Initialize(nullptr, FileDropObject({file}).Get(), nullptr);
+    built.object->QueryContextMenu(built.menu.Get(), 2, kFirstId, row.lastId, 0);
+    const std::vector<MenuEntry> entries = MenuEntries(built.menu.Get());
+    ASSERT_GE(entries.size(), 2u) << row.situation;
+    EXPECT_FALSE(entries[0].grayed) << row.situation;
+    EXPECT_EQ(entries[1].text, L"&Delete") << row.situation;
+    EXPECT_EQ(entries[1].grayed, row.greyed) << row.situation;
+    const std::vector<std::wstring> texts = built.Texts();
+    EXPECT_EQ(std::count(texts.begin(), texts.end(), L"&Delete with wiping"), row.greyed ? 1 : 0)
+        << row.situation;
+  }
 }
 
 TEST(MenuNames, ReplaceTheExtensionOnlyWithinTheLastComponent) {

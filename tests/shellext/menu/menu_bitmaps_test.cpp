@@ -58,6 +58,40 @@ TEST(MenuBitmaps, GiveAnIconOfFewerColoursItsOwnBitmap) {
   EXPECT_FALSE(GetIconInfo(icon, &gone));
 }
 
+TEST(MenuBitmaps, GiveNoSectionThatTheIconCouldNotBeDrawnInto) {
+  bool noContext = false;
+  bool noDrawing = false;
+  HBITMAP made = nullptr;
+  const auto context = PATCH_IMPORT(ThisProgram(), CreateCompatibleDC, [&](HDC dc) {
+    return noContext ? nullptr : REAL(CreateCompatibleDC)(dc);
+  });
+  const auto draw = PATCH_IMPORT(ThisProgram(), DrawIconEx, [&](auto... arguments) {
+    return noDrawing ? FALSE : REAL(DrawIconEx)(arguments...);
+  });
+  const auto section = PATCH_IMPORT(ThisProgram(), CreateDIBSection, [&](auto... arguments) {
+    return made = REAL(CreateDIBSection)(arguments...);
+  });
+  const std::wstring program = BuiltFile(L"Orvelline.exe");
+  const struct {
+    const char* failing;
+    bool context;
+    bool drawing;
+  } rows[] = {{"the memory context", true, false}, {"the drawing", false, true}};
+  for (const auto& row : rows) {
+    noContext = row.context;
+    noDrawing = row.drawing;
+    made = nullptr;
+    EXPECT_EQ(FileIconBitmap(program.c_str(), 0), nullptr) << row.failing;
+    // The section made for it is gone again.
+    ASSERT_NE(made, nullptr) << row.failing;
+    EXPECT_EQ(GetObjectType(made), 0u) << row.failing;
+  }
+  noContext = noDrawing = false;
+  const BitmapHolder drawn(FileIconBitmap(program.c_str(), 0));
+  EXPECT_TRUE(drawn);
+  EXPECT_EQ(drawn.Get(), made);
+}
+
 TEST(MenuBitmaps, MakeA32BitSectionWithItsPixels) {
   void* pixels = nullptr;
   const BitmapHolder bitmap(CreateDib32(5, 3, &pixels));

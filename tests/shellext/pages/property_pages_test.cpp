@@ -111,6 +111,7 @@ TEST_F(PropertyPages, AddOnePageForASingleContainerArchiveOrMountedDrive) {
   const std::wstring container = scratch.File(L"box.QOC", std::string(512, '\0'));
   const std::wstring folderContainer = scratch.File(L"docs.ovf", std::string(512, '\0'));
   const std::wstring mountFolder = scratch.Folder(L"mounted.qoc");
+  const std::wstring mountedArchiveName = scratch.Folder(L"mounted.plq");
   const std::wstring archive = scratch.File(L"a.plq");
   // The first 259 characters name a container of their own.
   std::wstring longPath = scratch.Path(L"");
@@ -118,7 +119,10 @@ TEST_F(PropertyPages, AddOnePageForASingleContainerArchiveOrMountedDrive) {
   scratch.File(longPath.substr(scratch.Path().size() + 1), std::string(512, '\0'));
   longPath += L"\\more.txt";
   StandInBus bus(Module().Handle());
-  bus.SetMounts({{L"K:\\", container}, {mountFolder + L'\\', folderContainer}});
+  bus.SetMounts({{L"K:\\", container},
+                 {mountFolder + L'\\', folderContainer},
+                 {mountedArchiveName + L'\\', folderContainer}});
+  const MessageBoxes boxes;
 
   struct Case {
     std::vector<std::wstring> names;
@@ -129,7 +133,12 @@ TEST_F(PropertyPages, AddOnePageForASingleContainerArchiveOrMountedDrive) {
            Case{{container}, L"Orvelline"},
            Case{{folderContainer}, L"Orvelline"},
            Case{{mountFolder}, L"Orvelline", true},
+           Case{{mountedArchiveName}, L"Orvelline", true},
            Case{{archive}, L"Pelloquin"},
+           // A folder that only bears a container's or an archive's name is neither.
+           Case{{scratch.Folder(L"plain.qoc")}, nullptr},
+           Case{{scratch.Folder(L"plain.ovf")}, nullptr},
+           Case{{scratch.Folder(L"plain.plq")}, nullptr},
            Case{{scratch.File(L"box.qoc.txt")}, nullptr},
            Case{{container, folderContainer}, nullptr},
            Case{{longPath}, nullptr},
@@ -151,6 +160,9 @@ TEST_F(PropertyPages, AddOnePageForASingleContainerArchiveOrMountedDrive) {
   PageSheet none(Extension(nullptr).Get());
   EXPECT_EQ(none.Added(), 0u);
   EXPECT_THAT(TempFiles(), IsEmpty());
+  EXPECT_THAT(boxes.Texts(), IsEmpty());
+  // Asked only for the one archive file.
+  EXPECT_EQ(archiver->Runs().size(), 1u);
   EXPECT_TRUE(Module().CanUnload());
 }
 
