@@ -39,6 +39,12 @@ constexpr DWORD kArchiverExeItem = 2;
 constexpr DWORD kArchiverSendItem = 4;
 constexpr DWORD kArchiverSubmenu = 8;
 
+// A file of the archive's name. A folder that bears it is archived like any other folder: the
+// archive program can neither make a folder self-extracting nor decrypt it.
+bool IsArchiveFile(const wchar_t* path) {
+  return EndsWithAny(path, kArchiveExtension) && !IsDirectory(path);
+}
+
 // One menu item: the slot that records its offset, its text and its help text (0: none). The
 // rows stand in the order in which a help request looks for its offset.
 struct MenuItemRow {
@@ -456,7 +462,7 @@ HRESULT CShellExt::QueryContextMenu(HMENU menu, UINT position, UINT idCmdFirst, 
 }
 
 void CShellExt::AddArchiverMenu(HMENU menu, UINT& position, UINT& nextId, UINT lastId) {
-  if (m_fileCount == 1 && EndsWithAny(m_firstFile, kArchiveExtension)) {
+  if (m_fileCount == 1 && IsArchiveFile(m_firstFile)) {
     AddArchiveFileItems(menu, position, nextId, lastId);
   } else {
     AddArchiverItems(menu, position, nextId, lastId);
@@ -464,7 +470,7 @@ void CShellExt::AddArchiverMenu(HMENU menu, UINT& position, UINT& nextId, UINT l
 }
 
 void CShellExt::AddArchiveFileItems(HMENU menu, UINT& position, UINT& nextId, UINT lastId) {
-  if (!m_archiverFound || !EndsWithAny(m_firstFile, kArchiveExtension) ||
+  if (!m_archiverFound || !IsArchiveFile(m_firstFile) ||
       !ArchiverVersionsOf(m_archiverExe).selfExtracting) {
     return;
   }

@@ -353,6 +353,9 @@ TEST_F(ContextMenu, OffersSelfExtractionAndDecryptionForOneArchive) {
   // With another file beside it, it is one more file to archive.
   EXPECT_THAT(Menu({archive, scratch.File(L"b.txt")}).Texts(),
               ElementsAre(L"-", L"&Add to box.plq", L"&Encrypt by Public Key and Send", L"-"));
+  // A folder of an archive's name is archived like any other folder.
+  EXPECT_THAT(Menu({scratch.Folder(L"folder.plq")}).Texts(),
+              ElementsAre(L"-", L"&Add to folder.plq", L"&Encrypt by Public Key and Send", L"-"));
 }
 
 TEST_F(ContextMenu, OffersSelfExtractionOnlyFromTheArchiveProgramThatMakesIt) {
