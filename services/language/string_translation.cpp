@@ -256,7 +256,8 @@ const wchar_t* TranslateToWCS(cWCS& out, const char* source) {
 
 int TranslateMbsToWcs(wchar_t* out, int capacity, const char* source) {
   cTranslateDll* translator = g_translator;
-  if (!translator) {
+  // A translator without a language would widen the text byte for byte.
+  if (!translator || !translator->Translates()) {
     const UINT codePage = GetTextCodePage();
     if (!out || capacity == 0) return MultiByteToWideChar(codePage, 0, source, -1, nullptr, 0);
     return MultiByteToWideChar(codePage, 0, source, -1, out, capacity);

@@ -215,6 +215,7 @@ void cTranslateDll::ClearExports() {
 }
 
 bool cTranslateDll::Translates() const {
+  const cOwnerLock::Guard guard(lock, L"cTranslateDll::Translates");
   return status == kBound && module && language != kNoLanguage;
 }
 

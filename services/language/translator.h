@@ -54,6 +54,10 @@ class cTranslateDll : public CDll {
   bool Bind(const wchar_t* dllPath);
 
   bool IsRightToLeft() const;
+  // Whether texts are translated now: the DLL bound and a language held. Otherwise TranslateStr
+  // hands back its source widened byte for byte, and callers that have a text of their own in
+  // another form use that instead.
+  bool Translates() const;
   // A copy of the path last given to LoadLanguage; empty at first.
   std::wstring LanguagePath() const;
 
@@ -80,8 +84,6 @@ class cTranslateDll : public CDll {
 
  private:
   // These run under the lock.
-  // Whether texts are translated now.
-  bool Translates() const;
   void ReleaseLanguage();
   template <class Function>
   bool BindExport(Function*& field, const char* name);
