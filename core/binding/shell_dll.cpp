@@ -35,6 +35,24 @@ cShell32Dll::cShell32Dll()
   }
 }
 
+void cShell32Dll::Unload() {
+  const cOwnerLock::Guard guard(lock, L"cShell32Dll::Unload");
+  extractIconW = nullptr;
+  extractIconA = nullptr;
+  extractIconExW = nullptr;
+  extractIconExA = nullptr;
+  browseForFolder = nullptr;
+  getPathFromIDList = nullptr;
+  getPathFromIDListW = nullptr;
+  getMalloc = nullptr;
+  getSpecialFolderLocation = nullptr;
+  findExecutableA = nullptr;
+  getFileInfoA = nullptr;
+  getSpecialFolderPathA = nullptr;
+  getSpecialFolderPathW = nullptr;
+  CDll::Unload();
+}
+
 cShell32Dll& cShell32Dll::getStatic() {
   static cOwnerLock lock;
   const cOwnerLock::Guard guard(lock, L"cShell32Dll::getStatic");

@@ -17,6 +17,10 @@ class cShell32Dll : public CDll {
   // The process's binding, built on first use and destroyed at unload.
   static cShell32Dll& getStatic();
 
+  // Frees the DLL as CDll's does, after forgetting every export: a binding loaded again holds no
+  // pointer into the DLL that went, and its users find the fields null.
+  void Unload() override;
+
   decltype(&::ExtractIconW) extractIconW = nullptr;
   decltype(&::ExtractIconA) extractIconA = nullptr;
   decltype(&::ExtractIconExW) extractIconExW = nullptr;

@@ -31,7 +31,7 @@ void SetTitleFromPage(cTranslateDll& translator, HWND sheet, int index, HWND pag
 
 int cTranslateDll::TranslateDialog(HWND window, bool skipLayout) {
   const cOwnerLock::Guard guard(lock, L"cTranslateDll::TranslateDialog");
-  if (!skipLayout && setDialogLayout) setDialogLayout(window, rightToLeft);
+  if (!skipLayout && setDialogLayout && module) setDialogLayout(window, rightToLeft);
   if (!Translates()) return kDialogNotTranslated;
   return translateDialogW(language, window);
 }

@@ -215,7 +215,9 @@ bool cTranslateDll::HasRcSection(const wchar_t* rcName, bool dropWhenMissing) {
   while (text.ReadLineW(line, kRcLineCapacity)) {
     if (wcsncmp(line, kHeaderEndLine, wcslen(kHeaderEndLine)) == 0) break;
     if (wcsncmp(line, kRcFileLine, prefixLength) != 0) continue;
-    wchar_t* lastQuote = wcsrchr(line, L'"');
+    // The quote that opens the path ends the prefix: a line without a closing one names nothing.
+    wchar_t* lastQuote = wcsrchr(line + prefixLength, L'"');
+    if (!lastQuote) continue;
     *lastQuote = 0;
     if (EndsWithNoCase(line + prefixLength, rcName)) return true;
   }

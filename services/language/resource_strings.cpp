@@ -33,8 +33,11 @@ int ReadKey(HMODULE module, UINT id, char (&key)[kKeySize]) {
   return length;
 }
 
-bool Translating(Translate translate) {
-  return translate == Translate::kYes && g_translator.load() != nullptr;
+// The translator, when it holds a language. One without hands back the key widened byte for
+// byte, its first string only: the module's own wide text keeps the list and the characters.
+cTranslateDll* ActiveLanguage() {
+  cTranslateDll* translator = g_translator;
+  return translator && translator->Translates() ? translator : nullptr;
 }
 
 // Converts into a char buffer with the text code page, cut to the capacity.
@@ -51,15 +54,16 @@ int LoadResString(HMODULE module, UINT id, wchar_t* out, int capacity, Translate
                   CheckPlaceholders check) {
   // With a capacity of 0, LoadStringW would store a pointer into the buffer.
   if (!out || capacity < 1) return 0;
-  if (Translating(translate)) {
+  cTranslateDll* translator = translate == Translate::kYes ? ActiveLanguage() : nullptr;
+  if (translator) {
     char key[kKeySize] = {};
     const int keyLength = ReadKey(module, id, key);
     if (keyLength == 0) {
       out[0] = 0;
     } else {
       bool found = false;
-      const int result = g_translator.load()->TranslateStr(out, capacity, key, keyLength, &found,
-                                                           check == CheckPlaceholders::kYes);
+      const int result = translator->TranslateStr(out, capacity, key, keyLength, &found,
+                                                  check == CheckPlaceholders::kYes);
       // A result below 0 is the DLL's failure: the module's own text takes over.
       if (result > 0) return result;
     }
@@ -102,7 +106,7 @@ int LoadResStringA(HMODULE module, UINT id, char* out, int capacity) {
         capacity);
   };
   if (!module) return errorText(kResStringNoModule, 0);
-  if (cTranslateDll* translator = g_translator) {
+  if (cTranslateDll* translator = ActiveLanguage()) {
     char key[kKeySize] = {};
     if (const int keyLength = ReadKey(module, id, key)) {
       const int result = translator->TranslateToBuf(out, capacity, key, keyLength);

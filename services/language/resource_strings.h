@@ -2,8 +2,9 @@
 // read right to left when the language does.
 //
 // A string is read as English char text and looked up as the translation key. When that yields
-// nothing, or no translator is active, the module's own wide text is read. An entry that holds
-// several zero-separated strings keeps that form: it ends in two zeros where there is room.
+// nothing, or no translator is active or it holds no language, the module's own wide text is
+// read. An entry that holds several zero-separated strings keeps that form: it ends in two zeros
+// where there is room.
 #pragma once
 
 #include <windows.h>

@@ -107,16 +107,18 @@ bool TakesNoOtherArguments(const wchar_t* translation, const char* source) {
   return true;
 }
 
-// A list of zero-separated strings is checked string by string, and may not hold more strings
-// than its source. The buffer of the translation ends in a zero.
+// A list of zero-separated strings is checked string by string up to the end of the count that
+// the DLL gave, and may not hold more strings than its source. An empty string is a string like
+// any other: a caller that formats the one behind it passes that one's arguments. The buffer of
+// the translation ends in a zero.
 bool ListPlaceholdersMatch(const wchar_t* translation, int translationLength, const char* source,
                            int sourceLength) {
   const wchar_t* const translationEnd = translation + translationLength;
   const char* const sourceEnd = source + (sourceLength > 0 ? sourceLength : std::strlen(source));
   const char* ours = source;
-  for (const wchar_t* theirs = translation; theirs < translationEnd && *theirs;
+  for (const wchar_t* theirs = translation; theirs < translationEnd;
        theirs += std::wcslen(theirs) + 1) {
-    if (ours >= sourceEnd || !*ours || !PlaceholdersMatch(theirs, ours)) return false;
+    if (ours >= sourceEnd || !PlaceholdersMatch(theirs, ours)) return false;
     ours += strnlen(ours, sourceEnd - ours) + 1;
   }
   return true;
@@ -254,7 +256,8 @@ const wchar_t* TranslateToWCS(cWCS& out, const char* source) {
 
 int TranslateMbsToWcs(wchar_t* out, int capacity, const char* source) {
   cTranslateDll* translator = g_translator;
-  if (!translator) {
+  // A translator without a language would widen the text byte for byte.
+  if (!translator || !translator->Translates()) {
     const UINT codePage = GetTextCodePage();
     if (!out || capacity == 0) return MultiByteToWideChar(codePage, 0, source, -1, nullptr, 0);
     return MultiByteToWideChar(codePage, 0, source, -1, out, capacity);

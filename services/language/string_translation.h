@@ -56,8 +56,8 @@ int CopySourceText(wchar_t* out, int capacity, const char* source, int sourceLen
 const wchar_t* TranslateText(const wchar_t* text);
 // The translation of a char text of the text code page, or that text converted. Returns the text.
 const wchar_t* TranslateToWCS(cWCS& out, const char* source);
-// Without an active translator a plain conversion, which for a null output or a capacity of 0
-// gives the count needed.
+// Without an active translator that holds a language, a plain conversion with the text code
+// page, which for a null output or a capacity of 0 gives the count needed.
 int TranslateMbsToWcs(wchar_t* out, int capacity, const char* source);
 
 }  // namespace orvelline

@@ -110,6 +110,9 @@ int64_t SystemTimeToTime(const SYSTEMTIME& localTime) {
   broken.tm_mday = localTime.wDay;
   broken.tm_mon = localTime.wMonth - 1;
   broken.tm_year = localTime.wYear - 1900;
+  // The runtime decides from the zone's rules whether daylight saving applies: a flag of 0 would
+  // read every summer time as standard time, an hour late.
+  broken.tm_isdst = -1;
   return _mktime64(&broken);
 }
 

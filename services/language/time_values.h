@@ -23,7 +23,8 @@ TimeMs GetSystemTimeMs();
 // kNoTime and kInvalidTime pass through these two unchanged.
 uint64_t MsToLocalFileTime(TimeMs time);
 TimeMs LocalFileTimeToMs(uint64_t localFileTime);
-// Seconds since 1970 of a local time, -1 outside the runtime's range.
+// Seconds since 1970 of a local time, with daylight saving as the zone's rules give it for that
+// date; -1 outside the runtime's range.
 int64_t SystemTimeToTime(const SYSTEMTIME& localTime);
 // Milliseconds since the module was loaded; 64 bits wide, so it never wraps.
 uint64_t GetTickMs();

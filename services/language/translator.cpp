@@ -162,11 +162,32 @@ bool cTranslateDll::LoadLibrary(const wchar_t* folder) {
   return Bind(dllPath);
 }
 
+void cTranslateDll::Unload() {
+  const cOwnerLock::Guard guard(lock, L"cTranslateDll::Unload");
+  LetGoOfDll();
+  CDll::Unload();
+}
+
+template <class Char>
+bool cTranslateDll::LoadAfresh(SearchOrder searchOrder, const Char* dllPath, const char* exportName,
+                               Report report) {
+  const cOwnerLock::Guard guard(lock, L"cTranslateDll::Load");
+  LetGoOfDll();
+  return CDll::Load(searchOrder, dllPath, exportName, report);
+}
+
+bool cTranslateDll::Load(SearchOrder searchOrder, const wchar_t* dllPath, const char* exportName,
+                         Report report) {
+  return LoadAfresh(searchOrder, dllPath, exportName, report);
+}
+
+bool cTranslateDll::Load(SearchOrder searchOrder, const char* dllPath, const char* exportName,
+                         Report report) {
+  return LoadAfresh(searchOrder, dllPath, exportName, report);
+}
+
 bool cTranslateDll::Bind(const wchar_t* dllPath) {
   const cOwnerLock::Guard guard(lock, L"cTranslateDll::Bind");
-  // The language goes back to the DLL that issued it, before that DLL is unloaded.
-  ReleaseLanguage();
-  ClearExports();
   Load(SearchOrder::kAltered, dllPath, nullptr, Report::kSilent);
   if (status != kBound) {
     // The DLL may also lie in the folder above.
@@ -214,13 +235,21 @@ void cTranslateDll::ClearExports() {
   setTextDirection = nullptr;
 }
 
+void cTranslateDll::LetGoOfDll() {
+  // The language goes back to the DLL that issued it, before that DLL is unloaded.
+  ReleaseLanguage();
+  ClearExports();
+}
+
 bool cTranslateDll::Translates() const {
+  const cOwnerLock::Guard guard(lock, L"cTranslateDll::Translates");
   return status == kBound && module && language != kNoLanguage;
 }
 
 void cTranslateDll::ReleaseLanguage() {
   if (language != kNoLanguage && reset && module) reset(language);
   language = kNoLanguage;
+  rightToLeft = false;
 }
 
 bool FindLanguageFile(const wchar_t* product, const wchar_t* fileName, wchar_t* out) {

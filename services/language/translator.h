@@ -49,11 +49,24 @@ class cTranslateDll : public CDll {
   // Hands this translator to the module's AttachLinguist export. True when it was called.
   bool Link(HMODULE module);
 
+  // These hand the language back and forget the exports before the DLL goes, so that nothing of
+  // the freed DLL is called afterwards. Unload then frees it as CDll's does (status kUnloaded);
+  // Load then loads as CDll's does, and a translator loaded so binds no export and translates
+  // nothing until Bind. Called through a CDll reference, CDll's Load would free a bound DLL
+  // behind the translator's back; these are the ones to use.
+  void Unload() override;
+  bool Load(SearchOrder searchOrder, const wchar_t* dllPath, const char* exportName, Report report);
+  bool Load(SearchOrder searchOrder, const char* dllPath, const char* exportName, Report report);
+
   // The steps of Init. (Windows' headers rename LoadLibrary to LoadLibraryW, here as everywhere.)
   bool LoadLibrary(const wchar_t* folder);
   bool Bind(const wchar_t* dllPath);
 
   bool IsRightToLeft() const;
+  // Whether texts are translated now: the DLL bound and a language held. Otherwise TranslateStr
+  // hands back its source widened byte for byte, and callers that have a text of their own in
+  // another form use that instead.
+  bool Translates() const;
   // A copy of the path last given to LoadLanguage; empty at first.
   std::wstring LanguagePath() const;
 
@@ -80,12 +93,15 @@ class cTranslateDll : public CDll {
 
  private:
   // These run under the lock.
-  // Whether texts are translated now.
-  bool Translates() const;
   void ReleaseLanguage();
   template <class Function>
   bool BindExport(Function*& field, const char* name);
   void ClearExports();
+  // What Unload and Load do before the DLL is freed.
+  void LetGoOfDll();
+  template <class Char>
+  bool LoadAfresh(SearchOrder searchOrder, const Char* dllPath, const char* exportName,
+                  Report report);
 
   bool rightToLeft = false;
   LanguageHandle language = kNoLanguage;

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <cwchar>
+#include <string>
 #include <string_view>
 
 #include "core/text/code_page.h"
@@ -65,6 +66,19 @@ bool AppendLinkCoded(cWCS& link, std::wstring_view text, BadText bad) {
   return true;
 }
 
+// Appends a subject or a body in the coding of UrlEncode, with '%' coded as well. UrlEncode leaves
+// it for texts that bring escapes of their own, but here it is the user's character: "100%" would
+// end the field in a broken escape and "%DE" would arrive as a byte.
+void AppendFieldCoded(cWCS& link, std::wstring_view text) {
+  for (;;) {
+    const size_t percent = text.find(L'%');
+    UrlEncode(link, std::wstring(text.substr(0, percent)).c_str());
+    if (percent == std::wstring_view::npos) return;
+    link.Append(L"%25");
+    text.remove_prefix(percent + 1);
+  }
+}
+
 // Whether an escape "%XX" starts at the index, and its byte.
 bool EscapeAt(std::wstring_view link, size_t index, uint8_t& byte) {
   if (index + 2 >= link.size() || link[index] != L'%') return false;
@@ -117,9 +131,9 @@ const wchar_t* BuildMailTo(cWCS& text, const wchar_t* address, const wchar_t* su
   cWCS link(kMailToPrefix);
   AppendLinkCoded(link, address, BadText::kReplace);
   link.Append(L"?subject=");
-  UrlEncode(link, subject ? subject : L"");
+  AppendFieldCoded(link, subject ? subject : L"");
   link.Append(L"&body=");
-  UrlEncode(link, body ? body : L"");
+  AppendFieldCoded(link, body ? body : L"");
   if (link.Length() > kMaxMailToLength) link.SetLength(CutPoint(link.View(), kMaxMailToLength));
   // A cut path would name another file, so the attachment goes in whole or not at all.
   if (attachment && *attachment) {

@@ -18,13 +18,14 @@ const wchar_t* DefaultLinkTarget();
 
 // Fills `text` with "mailto:ADDRESS?subject=SUBJECT&body=BODY", and "&attach=%22PATH%22", the
 // path in coded quotes, for a non-empty attachment. A "mailto:" prefix of the address, in any
-// case, is not doubled. Subject and body are percent-coded (core/text/url_coding.h). The address
-// and the path keep only letters, digits, '-', '.', '_', '~', '@', ':' and ',' as they are and
-// percent-code every other character from its UTF-8 bytes, so that no part can add fields to the
-// link or arguments to the mail program's command line. A link beyond kMaxMailToLength
-// characters is cut between two characters, never inside an escape. The attachment goes in whole
-// or not at all: it is left out when it would not fit, or when its path holds a surrogate without
-// its partner. Returns the string's text.
+// case, is not doubled. Subject and body are percent-coded (core/text/url_coding.h), their '%'
+// too, so that UrlDecode gives each back as it was. The address and the path keep only letters,
+// digits, '-', '.', '_', '~', '@', ':' and ',' as they are and percent-code every other character
+// from its UTF-8 bytes, so that no part can add fields to the link or arguments to the mail
+// program's command line. A link beyond kMaxMailToLength characters is cut between two
+// characters, never inside an escape. The attachment goes in whole or not at all: it is left out
+// when it would not fit, or when its path holds a surrogate without its partner. Returns the
+// string's text.
 const wchar_t* BuildMailTo(cWCS& text, const wchar_t* address, const wchar_t* subject,
                            const wchar_t* body, const wchar_t* attachment = nullptr);
 

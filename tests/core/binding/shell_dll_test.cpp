@@ -87,6 +87,22 @@ INSTANTIATE_TEST_SUITE_P(
                               {L"Can not get procedure address - 'SHGetFileInfo'"}}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// Loaded again after an unload, the binding holds no pointer into the DLL that went.
+TEST(ShellDllUnload, ForgetsEveryExport) {
+  cShell32Dll& shell = cShell32Dll::getStatic();
+  ASSERT_NE(shell.getFileInfoA, nullptr);
+  static_cast<CDll&>(shell).Unload();
+  ASSERT_TRUE(shell.Load(SearchOrder::kStandard, "shell32.dll", nullptr, Report::kSilent));
+  EXPECT_EQ(shell.getLastError(), CDll::kBound);
+  const bool cleared[] = {
+      !shell.extractIconW,         !shell.extractIconA,    !shell.extractIconExW,
+      !shell.extractIconExA,       !shell.browseForFolder, !shell.getPathFromIDList,
+      !shell.getPathFromIDListW,   !shell.getMalloc,       !shell.getSpecialFolderLocation,
+      !shell.findExecutableA,      !shell.getFileInfoA,    !shell.getSpecialFolderPathA,
+      !shell.getSpecialFolderPathW};
+  EXPECT_THAT(cleared, testing::Each(true));
+}
+
 TEST(ShellDllMissing, ReportsThatTheShellCannotBeLoaded) {
   const auto patch = PATCH_IMPORT(
       ThisProgram(), LoadLibraryExW, [](const wchar_t* name, HANDLE file, DWORD flags) {

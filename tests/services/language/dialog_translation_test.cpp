@@ -73,6 +73,33 @@ TEST_F(TranslatorTest, ARightToLeftLanguageTurnsTheLayoutFirst) {
   EXPECT_EQ(dialog.Item(IDCANCEL), L"إلغاء");
 }
 
+// Once its DLL is unloaded nothing of it may run: a layout call would jump into code that is gone.
+// The language goes back first, and a translator loaded afresh holds neither the old language
+// nor the old exports, so it leaves dialogs alone until it is bound again.
+TEST_F(TranslatorTest, AnUnloadedDllIsNeverCalled) {
+  ASSERT_TRUE(InitWith(L"Orvelline.txt", LanguageFile(L"arabic.txt")));
+  const SampleDialog dialog;
+  const std::wstring dllPath = translator.getPath();
+  TakeDllLog();
+  static_cast<CDll&>(translator).Unload();
+  ASSERT_EQ(GetModuleHandleW(L"vocaset2.dll"), nullptr);
+  EXPECT_EQ(translator.TranslateDialog(dialog.window, false), kDialogNotTranslated);
+  static_cast<CDll&>(translator)
+      .Load(SearchOrder::kAltered, dllPath.c_str(), nullptr, Report::kSilent);
+  EXPECT_EQ(translator.getLastError(), CDll::kBound);
+  EXPECT_EQ(translator.TranslateDialog(dialog.window, false), kDialogNotTranslated);
+  EXPECT_EQ(TakeDllLog(), "reset:1 shutdown startup");
+
+  // A load over a bound DLL lets go of it the same way.
+  ASSERT_TRUE(translator.Init(DllFolder().c_str(), kProduct, L"Orvelline", true));
+  TakeDllLog();
+  EXPECT_TRUE(translator.Load(SearchOrder::kAltered, dllPath.c_str(), nullptr, Report::kSilent));
+  EXPECT_EQ(translator.TranslateDialog(dialog.window, false), kDialogNotTranslated);
+  EXPECT_FALSE(translator.IsRightToLeft());
+  EXPECT_EQ(TakeDllLog(), "reset:1 shutdown startup");
+  EXPECT_EQ(TextOf(dialog.window), L"Sample dialog");
+}
+
 TEST_F(TranslatorTest, WithoutALanguageDialogsAndPagesStayAsTheyAre) {
   EXPECT_FALSE(InitWith(L"Orvelline.txt", ""));
   const SampleDialog dialog;

@@ -6,6 +6,7 @@
 
 #include <gmock/gmock.h>
 
+#include "services/language/string_translation.h"
 #include "tests/services/language/test_resources.h"
 #include "tests/services/language/translator_fixture.h"
 #include "tests/support/import_patch.h"
@@ -70,13 +71,24 @@ TEST_F(TranslatorTest, ATranslationThatFailsGivesTheModulesText) {
   EXPECT_STREQ(out, L"Hello");
 }
 
-TEST_F(TranslatorTest, WithoutALanguageTheLengthLeavesOutTheTerminator) {
+// The char key of a translator without a language would come back as its first string only,
+// widened byte for byte from the ANSI code page, which may lack some of its characters.
+TEST_F(TranslatorTest, WithoutALanguageTheModulesOwnTextsStand) {
   EXPECT_FALSE(InitWith(L"Orvelline.txt", ""));
+  ASSERT_EQ(g_translator.load(), &translator);
   EXPECT_EQ(Loaded(IDS_HELLO), L"Hello");
   wchar_t out[16] = {};
   EXPECT_EQ(
       LoadResString(ThisProgram(), IDS_HELLO, out, 16, Translate::kYes, CheckPlaceholders::kYes),
-      6);
+      5);
+  EXPECT_EQ(Loaded(IDS_NATIVE), L"Café Жук");
+  EXPECT_EQ(Loaded(IDS_LIST), std::wstring(L"Line one\0Line two\0", 18));
+  char narrow[32] = "";
+  EXPECT_EQ(LoadResStringA(ThisProgram(), IDS_LIST, narrow, 32), 17);
+  EXPECT_STREQ(narrow + 9, "Line two");
+  wchar_t converted[8] = {};
+  EXPECT_EQ(TranslateMbsToWcs(converted, 8, "Caf\xC3\xA9"), 5);
+  EXPECT_STREQ(converted, L"Café");
 }
 
 TEST_F(TranslatorTest, CharStringsTranslateOrReportWhatIsMissing) {

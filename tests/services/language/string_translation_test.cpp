@@ -94,11 +94,14 @@ TEST_F(TranslatorTest, AFaultyTranslationGivesWayToTheSource) {
   ASSERT_TRUE(translator.LoadLanguage(folder
                                           .File(L"lists.txt",
                                                 "\"One\\0Two %s\"=\"Un\\0Deux %d\"\n"
-                                                "\"Alpha\\0Beta %s\"=\"Alpha\\0B\xC3\xAAta %s\"\n")
+                                                "\"Alpha\\0Beta %s\"=\"Alpha\\0B\xC3\xAAta %s\"\n"
+                                                "\"A\\0B %d\"=\"\\0B %s\"\n")
                                           .c_str()));
   // As a list from the string table comes: each string and a closing second zero counted.
   const char refused[] = "One\0Two %s\0";
   const char accepted[] = "Alpha\0Beta %s\0";
+  // An empty first string does not end the check of the strings behind it.
+  const char emptyFirst[] = "A\0B %d\0";
   struct ListCase {
     const char* source;
     int length;
@@ -106,7 +109,8 @@ TEST_F(TranslatorTest, AFaultyTranslationGivesWayToTheSource) {
     std::wstring_view second;
   };
   for (const ListCase& c : {ListCase{refused, sizeof refused, L"One", L""},
-                            ListCase{accepted, sizeof accepted, L"Alpha", L"B\xEAta %s"}}) {
+                            ListCase{accepted, sizeof accepted, L"Alpha", L"B\xEAta %s"},
+                            ListCase{emptyFirst, sizeof emptyFirst, L"A", L""}}) {
     wchar_t strings[64] = {};
     translator.TranslateStr(strings, 64, c.source, c.length, nullptr, true);
     EXPECT_EQ(std::wstring_view(strings), c.first);

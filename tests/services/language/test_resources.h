@@ -8,6 +8,7 @@
 #define IDS_FILES 104
 #define IDS_UNTRANSLATED 105
 #define IDS_CANCEL 106
+#define IDS_NATIVE 107
 
 #define IDD_SAMPLE 200
 #define IDD_PAGE 201

@@ -1,5 +1,6 @@
 #include "services/language/time_values.h"
 
+#include <ctime>
 #include <string>
 
 #include <gmock/gmock.h>
@@ -66,6 +67,34 @@ TEST(TimeValues, BreakDownIntoTheRuntimesSeconds) {
   EXPECT_EQ(local.wHour, 12);
   EXPECT_EQ(local.wDay, 5);
   EXPECT_EQ(SystemTimeToTime(SYSTEMTIME{1000, 1, 0, 1, 0, 0, 0, 0}), -1);
+}
+
+// The runtime reads the user's zone from the system, whose answer the test replaces: Wine's zone
+// is the host's, which may keep no summer time. Berlin's is an hour ahead of UTC, and two from
+// the last Sunday of March to the last Sunday of October.
+TEST(TimeValues, SummerTimeFollowsTheZonesRules) {
+  TIME_ZONE_INFORMATION berlin{};
+  berlin.Bias = -60;
+  berlin.StandardDate = SYSTEMTIME{0, 10, 0, 5, 3, 0, 0, 0};
+  berlin.DaylightDate = SYSTEMTIME{0, 3, 0, 5, 2, 0, 0, 0};
+  berlin.DaylightBias = -60;
+  {
+    const auto zone = PATCH_IMPORT(GetModuleHandleW(L"ucrtbase.dll"), GetTimeZoneInformation,
+                                   [&berlin](TIME_ZONE_INFORMATION* out) {
+                                     *out = berlin;
+                                     return DWORD{TIME_ZONE_ID_DAYLIGHT};
+                                   });
+    _tzset();
+    for (const SYSTEMTIME& local :
+         {SYSTEMTIME{2026, 7, 3, 15, 12, 0, 0, 0}, SYSTEMTIME{2026, 1, 4, 15, 12, 0, 0, 0}}) {
+      SYSTEMTIME utc{};
+      ASSERT_TRUE(TzSpecificLocalTimeToSystemTime(&berlin, &local, &utc));
+      EXPECT_EQ(utc.wHour, local.wMonth == 7 ? 10 : 11);
+      EXPECT_EQ(SystemTimeToTime(local), static_cast<int64_t>(SystemTimeToMs(utc) / 1000))
+          << "month " << local.wMonth;
+    }
+  }
+  _tzset();
 }
 
 // Gives the user a format of their own, and puts back what was stored before.

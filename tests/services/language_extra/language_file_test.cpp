@@ -158,6 +158,15 @@ TEST_F(LanguageHeader, AScriptNamedAfterTheHeaderIsNotDeclaredAndCanDropTheLangu
   EXPECT_EQ(translator.GetLocaleNumber(), 0);
 }
 
+TEST_F(LanguageHeader, AScriptLineWithoutAClosingQuoteNamesNoScript) {
+  ASSERT_TRUE(InitWith(L"open.txt", Lines({"// RCFile \"resources\\open.rc",
+                                           "// RCFile \"resources\\closed.rc\" (2 dialogs)",
+                                           "// Resource file start", "\"Hello\"=\"Salut\""})));
+  EXPECT_TRUE(translator.HasRcSection(L"closed.rc", false));
+  EXPECT_FALSE(translator.HasRcSection(L"open.rc", true));
+  EXPECT_STREQ(TranslateText(L"Hello"), L"Hello");
+}
+
 TEST(LanguageFileSearch, CollectsNamesAndNumbersAndStopsAtAHundred) {
   const ScratchFolder folder;
   const std::string file = RussianFile();

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include "core/text/url_coding.h"
 #include "tests/support/import_patch.h"
 
 namespace orvelline {
@@ -45,9 +46,25 @@ TEST(MailLink, BuildsTheLinkFromItsParts) {
       {L"x\xD800@y", L"s", L"b", L"C:\\a\xDC00.txt", L"mailto:x%EF%BF%BD@y?subject=s&body=b"},
       {L"x@y", L"Grüße", L"line\r\n", nullptr,
        L"mailto:x@y?subject=Gr%C3%BC%C3%9Fe&body=line%0D%0A"},
+      {L"x@y", L"Sale 100%", L"%DE", nullptr, L"mailto:x@y?subject=Sale%20100%25&body=%25DE"},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(Built(c.address, c.subject, c.body, c.attachment), c.link) << c.address;
+  }
+}
+
+// The library's own decoder gives back the subject and the body as they were written.
+TEST(MailLink, SubjectAndBodyDecodeToWhatWasGiven) {
+  for (const wchar_t* text : {L"Sale 100%", L"%DE is no byte", L"50%% off, 2%2F3", L"Grüße 9%"}) {
+    const std::wstring link = Built(L"x@y", text, text);
+    const size_t subject = link.find(L"?subject=") + 9;
+    const size_t body = link.find(L"&body=");
+    for (const std::wstring& field :
+         {link.substr(subject, body - subject), link.substr(body + 6)}) {
+      cWCS decoded;
+      EXPECT_TRUE(UrlDecode(decoded, field.c_str())) << field;
+      EXPECT_STREQ(decoded.Text(), text) << field;
+    }
   }
 }
 
