@@ -53,6 +53,23 @@ void ConvertPieceCut(const In* piece, Out* out, int room) {
 
 }  // namespace
 
+// Moves to the start of the whole text for one operation, and back to where reading stood once
+// the operation ends, however it ends.
+class cStringBuffer::WholeText {
+ public:
+  explicit WholeText(cStringBuffer& buffer) : buffer(buffer), atStart(buffer.RewindText(place)) {}
+  WholeText(const WholeText&) = delete;
+  WholeText& operator=(const WholeText&) = delete;
+  ~WholeText() { buffer.ReturnTo(place); }
+
+  bool AtStart() const { return atStart; }
+
+ private:
+  cStringBuffer& buffer;
+  ReadPlace place{};
+  bool atStart;
+};
+
 // One character as a read stores it: how many units it takes in the piece, and how many of the
 // caller's units it will take once converted.
 struct cStringBuffer::Chunk {
@@ -78,10 +95,8 @@ void cStringBuffer::Attach(const void* bytes, uint64_t byteCount) {
     wide = true;
     start = position = 2;
   } else if (size >= 2 && d[0] == 0xFE && d[1] == 0xFF) {
-    cMemBuffer swapped;
-    if (size - 2 <= INT_MAX) swapped.SetSwapped(d + 2, static_cast<int>(size - 2));
-    AttachCopy(swapped.Data(), swapped.Size(), false);
-    wide = true;
+    AttachSwapped(d + 2, size - 2);
+    wide = bigEndian = true;
     start = position = 0;
   } else if (size >= 3 && d[0] == 0xEF && d[1] == 0xBB && d[2] == 0xBF) {
     wide = utf8 = true;
@@ -95,7 +110,7 @@ void cStringBuffer::AttachRaw(const void* bytes, uint64_t byteCount) {
   data = static_cast<const uint8_t*>(bytes);
   size = data ? byteCount : 0;
   start = position = 0;
-  wide = utf8 = false;
+  wide = utf8 = bigEndian = false;
 }
 
 bool cStringBuffer::AttachCopy(const void* bytes, uint32_t count, bool reattach) {
@@ -106,8 +121,33 @@ bool cStringBuffer::AttachCopy(const void* bytes, uint32_t count, bool reattach)
   return copied == count;
 }
 
+void cStringBuffer::AttachSwapped(const uint8_t* bytes, uint64_t count) {
+  // The bytes may lie in the present copy, which SetSwapped allows for.
+  if (count <= INT_MAX) {
+    ownCopy.SetSwapped(bytes, static_cast<int>(count));
+  } else {
+    ownCopy.Free();
+  }
+  data = ownCopy.Data();
+  size = static_cast<uint64_t>(ownCopy.Size());
+}
+
 bool cStringBuffer::OnBufferEnd(void* /*buffer*/, int /*capacity*/, bool* /*complete*/) {
   return true;
+}
+
+bool cStringBuffer::RewindText(ReadPlace& from) {
+  from = {0, position, start, wide, utf8, bigEndian};
+  position = start;
+  return true;
+}
+
+void cStringBuffer::ReturnTo(const ReadPlace& place) {
+  position = place.position;
+  start = place.start;
+  wide = place.wide;
+  utf8 = place.utf8;
+  bigEndian = place.bigEndian;
 }
 
 template <class Unit>
@@ -245,27 +285,26 @@ bool cStringBuffer::ReadLineW(wchar_t* buffer, int capacity) {
 }
 
 bool cStringBuffer::ReadLineStr(cWCS& line) {
-  cWCS piece(kWholeLinePiece);
-  if (!piece.Data()) return false;
+  return ReadWholeLine(line, &cStringBuffer::ReadLineW);
+}
+
+bool cStringBuffer::ReadWholeLine(cWCS& line, bool (cStringBuffer::*read)(wchar_t*, int)) {
+  auto* piece = reinterpret_cast<wchar_t*>(linePiece.Data());
+  if (!piece) piece = Room<wchar_t>(linePiece, kWholeLinePiece);
+  if (!piece) return false;
   line.SetLength(0);
-  for (bool first = true;; first = false) {
-    if (!ReadLineW(piece.Data(), kWholeLinePiece)) return false;
-    if (first && lineComplete) {
-      line.Swap(piece);
-      line.SetLength(kWholeText);
-      return true;
-    }
-    line.Append(piece.Data());
-    if (lineComplete) return true;
-  }
+  do {
+    if (!(this->*read)(piece, kWholeLinePiece)) return false;
+    line.Append(piece);
+  } while (!lineComplete);
+  return true;
 }
 
 bool cStringBuffer::GetKeyValueA(char* out, int capacity, const char* key, bool restOnly) {
-  const PositionRestorer restorer(&position);
-  position = start;
+  const WholeText whole(*this);
   const size_t keyLength = key ? std::strlen(key) : 0;
   char piece[kKeyPiece];
-  while (ReadCharsA(piece, kKeyPiece)) {
+  while (whole.AtStart() && ReadCharsA(piece, kKeyPiece)) {
     if (keyLength == 0 || std::strncmp(piece, key, keyLength) == 0) {
       if (out && capacity > 0) {
         strncpy_s(out, capacity, restOnly ? piece + keyLength : piece, _TRUNCATE);
@@ -278,12 +317,11 @@ bool cStringBuffer::GetKeyValueA(char* out, int capacity, const char* key, bool 
 }
 
 bool cStringBuffer::GetKeyValueStr(cWCS& out, const wchar_t* key, bool restOnly) {
-  const PositionRestorer restorer(&position);
-  position = start;
+  const WholeText whole(*this);
   if (!key) key = L"";
   const int keyLength = StrLenW(key);
   cWCS line;
-  while (ReadLineStr(line)) {
+  while (whole.AtStart() && ReadLineStr(line)) {
     if (std::wcsncmp(line.Text(), key, keyLength) == 0) {
       out.Assign(line.Text() + (restOnly ? keyLength : 0));
       return true;
@@ -303,8 +341,8 @@ bool cStringBuffer::GetKeyValueW(wchar_t* out, int capacity, const wchar_t* key,
 bool cStringBuffer::GetIniValue(wchar_t* out, uint32_t* capacity, const wchar_t* section,
                                 const wchar_t* key) {
   if (!capacity) return false;
-  const PositionRestorer restorer(&position);
-  position = start;
+  const WholeText whole(*this);
+  if (!whole.AtStart()) return false;
   if (!section) section = L"";
   if (!key) key = L"";
   const int sectionLength = StrLenW(section);
@@ -335,11 +373,10 @@ bool cStringBuffer::GetIniValue(wchar_t* out, uint32_t* capacity, const wchar_t*
 }
 
 int cStringBuffer::CountLines() {
-  const PositionRestorer restorer(&position);
-  position = start;
+  const WholeText whole(*this);
   int count = 0;
   cWCS line;
-  while (ReadLineStr(line)) ++count;
+  while (whole.AtStart() && ReadLineStr(line)) ++count;
   return count;
 }
 
