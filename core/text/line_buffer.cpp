@@ -24,11 +24,15 @@ int AnsiBytes(const wchar_t* chars, int count) {
   return std::max(1, WcsToMbs(nullptr, 0, chars, count, CP_ACP));
 }
 
-// A zero-filled block for `count` elements, owned by `buffer`.
+// A block for `count` elements, owned by `buffer`: the one that it holds when that is large
+// enough, so that a block kept from one read to the next serves them all, else a new zero-filled
+// one.
 template <class T>
 T* Room(cMemBuffer& buffer, int64_t count) {
   const int64_t bytes = count * static_cast<int64_t>(sizeof(T));
-  return bytes > INT_MAX ? nullptr : reinterpret_cast<T*>(buffer.Alloc(static_cast<int>(bytes)));
+  if (bytes > INT_MAX) return nullptr;
+  if (buffer.Size() >= bytes) return reinterpret_cast<T*>(buffer.Data());
+  return reinterpret_cast<T*>(buffer.Alloc(static_cast<int>(bytes)));
 }
 
 // The conversions of a terminated piece that the reads need: UTF-8 to UTF-16, and UTF-16 to the
@@ -227,17 +231,18 @@ bool cStringBuffer::ReadWide(wchar_t* buffer, int room, int budget, Cost cost) {
     });
   }
   // Each character of the budget takes 4 bytes at the most.
-  cMemBuffer bytes;
-  auto* piece = Room<char>(bytes, 5 * int64_t{room});
+  const int64_t bytes = 5 * int64_t{room};
+  auto* piece = Room<char>(byteScratch, bytes);
   if (!piece) return false;
-  const bool read = ReadPiece(piece, bytes.Size(), budget, &lineComplete, [&](uint64_t offset) {
-    const int length = std::max(1, Utf8SequenceLength(data + offset, size - offset));
-    if (cost == WideUnits) return Chunk{length, length == 4 ? 2 : 1};
-    wchar_t decoded[2] = {};
-    const int units = MultiByteToWideChar(CP_UTF8, 0, reinterpret_cast<const char*>(data + offset),
-                                          length, decoded, 2);
-    return Chunk{length, cost(decoded, std::max(units, 1))};
-  });
+  const bool read =
+      ReadPiece(piece, static_cast<int>(bytes), budget, &lineComplete, [&](uint64_t offset) {
+        const int length = std::max(1, Utf8SequenceLength(data + offset, size - offset));
+        if (cost == WideUnits) return Chunk{length, length == 4 ? 2 : 1};
+        wchar_t decoded[2] = {};
+        const int units = MultiByteToWideChar(
+            CP_UTF8, 0, reinterpret_cast<const char*>(data + offset), length, decoded, 2);
+        return Chunk{length, cost(decoded, std::max(units, 1))};
+      });
   if (read) ConvertPieceCut(piece, buffer, room);
   return read;
 }
@@ -251,8 +256,7 @@ bool cStringBuffer::ReadLineA(char* buffer, int capacity) {
   if (capacity < 2) return false;
   if (!wide) return ReadCharsA(buffer, capacity, &lineComplete);
   // A character outside the basic plane takes two units and may become a single byte.
-  cMemBuffer temporary;
-  auto* piece = Room<wchar_t>(temporary, 2 * int64_t{capacity});
+  auto* piece = Room<wchar_t>(wideScratch, 2 * int64_t{capacity});
   if (!piece || !ReadWide(piece, 2 * capacity, capacity - 1, AnsiBytes)) return false;
   ConvertPieceCut(piece, buffer, capacity);
   return true;
@@ -262,11 +266,11 @@ bool cStringBuffer::ReadLineW(wchar_t* buffer, int capacity) {
   if (capacity < 2) return false;
   if (wide) return ReadLineWCore(buffer, capacity);
   // Each character becomes one unit, and the runtime's locale decides how many bytes make one.
-  cMemBuffer temporary;
-  auto* piece = Room<char>(temporary, 4 * int64_t{capacity});
+  const int64_t bytes = 4 * int64_t{capacity};
+  auto* piece = Room<char>(byteScratch, bytes);
   if (!piece) return false;
   const bool read =
-      ReadPiece(piece, temporary.Size(), capacity - 1, &lineComplete, [&](uint64_t offset) {
+      ReadPiece(piece, static_cast<int>(bytes), capacity - 1, &lineComplete, [&](uint64_t offset) {
         const auto* at = reinterpret_cast<const char*>(data + offset);
         std::mbstate_t state{};
         const size_t length =
@@ -289,8 +293,7 @@ bool cStringBuffer::ReadLineStr(cWCS& line) {
 }
 
 bool cStringBuffer::ReadWholeLine(cWCS& line, bool (cStringBuffer::*read)(wchar_t*, int)) {
-  auto* piece = reinterpret_cast<wchar_t*>(linePiece.Data());
-  if (!piece) piece = Room<wchar_t>(linePiece, kWholeLinePiece);
+  auto* piece = Room<wchar_t>(linePiece, kWholeLinePiece);
   if (!piece) return false;
   line.SetLength(0);
   do {

@@ -22,8 +22,9 @@ namespace orvelline {
 //
 // Positions and sizes count bytes, also in UTF-16 texts. A buffer's capacity is in its units and
 // holds the terminator, so a piece has at most capacity - 1 of them; a capacity below 2 reads
-// nothing. A character that does not fit even an empty buffer of that size is cut. One thread at
-// a time; nothing here shows a message.
+// nothing. A character that does not fit even an empty buffer of that size is cut. The pieces are
+// converted in blocks that the buffer keeps from one read to the next, until it is destroyed. One
+// thread at a time; nothing here shows a message.
 class cStringBuffer {
  public:
   cStringBuffer() { Attach(nullptr, 0); }
@@ -148,8 +149,12 @@ class cStringBuffer {
   template <class Unit>
   Unit UnitAt(uint64_t offset) const;
 
-  // The block into which whole lines are read, taken by the first.
+  // Blocks that reads keep for the next, each taken by the first read that needs it: the one into
+  // which whole lines are read, the UTF-16 form of a char piece, and the bytes of a piece of
+  // UTF-8 or ANSI text before they are converted.
   cMemBuffer linePiece;
+  cMemBuffer wideScratch;
+  cMemBuffer byteScratch;
 };
 
 }  // namespace orvelline

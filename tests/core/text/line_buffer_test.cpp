@@ -308,13 +308,20 @@ int BlocksTaken(Action action) {
   return taken;
 }
 
-TEST(LineBuffer, WholeLinesAreReadIntoOneBlockWhateverTheirNumber) {
+TEST(LineBuffer, ReadsTakeNoBlockForEachLine) {
   const auto text = [](int count) {
     std::wstring lines;
     for (int i = 0; i < count; ++i) lines += L"line " + std::to_wstring(i) + L"\r\n";
     return lines;
   };
-  const std::wstring few = text(10), many = text(1000);
+  const struct {
+    const char* name;
+    std::string (*encode)(const std::wstring&);
+  } encodings[] = {
+      {"UTF-16", [](const std::wstring& lines) { return "\xFF\xFE" + Utf16Bytes(lines); }},
+      {"UTF-8", [](const std::wstring& lines) { return "\xEF\xBB\xBF" + ToUtf8(lines); }},
+      {"ANSI", [](const std::wstring& lines) { return ToUtf8(lines); }},
+  };
   const struct {
     const char* name;
     void (*run)(cStringBuffer&);
@@ -341,12 +348,22 @@ TEST(LineBuffer, WholeLinesAreReadIntoOneBlockWhateverTheirNumber) {
          cWCS line;
          while (buffer.ReadLineStr(line)) continue;
        }},
+      {"ReadLineA",
+       [](cStringBuffer& buffer) {
+         char piece[64];
+         while (buffer.ReadLineA(piece, 64)) continue;
+       }},
   };
-  for (const auto& operation : operations) {
-    cStringBuffer fewLines(few.c_str()), manyLines(many.c_str());
-    EXPECT_EQ(BlocksTaken([&] { operation.run(manyLines); }),
-              BlocksTaken([&] { operation.run(fewLines); }))
-        << operation.name;
+  for (const auto& encoding : encodings) {
+    const std::string few = encoding.encode(text(10)), many = encoding.encode(text(1000));
+    for (const auto& operation : operations) {
+      cStringBuffer fewLines, manyLines;
+      fewLines.Attach(few.data(), few.size());
+      manyLines.Attach(many.data(), many.size());
+      EXPECT_EQ(BlocksTaken([&] { operation.run(manyLines); }),
+                BlocksTaken([&] { operation.run(fewLines); }))
+          << encoding.name << ": " << operation.name;
+    }
   }
 }
 
