@@ -22,9 +22,9 @@ namespace orvelline {
 //
 // Positions and sizes count bytes, also in UTF-16 texts. A buffer's capacity is in its units and
 // holds the terminator, so a piece has at most capacity - 1 of them; a capacity below 2 reads
-// nothing. A character that does not fit even an empty buffer of that size is cut. The pieces are
-// converted in blocks that the buffer keeps from one read to the next, until it is destroyed. One
-// thread at a time; nothing here shows a message.
+// nothing. A character that does not fit even an empty buffer of that size is cut. Pieces are
+// gathered and converted in blocks that the buffer keeps from one read to the next and wipes when
+// it is destroyed. One thread at a time; nothing here shows a message.
 class cStringBuffer {
  public:
   cStringBuffer() { Attach(nullptr, 0); }

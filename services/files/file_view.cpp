@@ -223,7 +223,7 @@ void cStringFile::ReturnTo(const ReadPlace& place) {
   cStringBuffer::ReturnTo(place);
   // The operation may have ended in another view, or in none when a view could not be mapped.
   if (fileSize == 0 || (place.part == viewOffset && View())) return;
-  if (!MapWindowAt(place.part)) {
+  if (!mapping || !MapWindowAt(place.part)) {
     EndText();
     return;
   }

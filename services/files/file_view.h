@@ -102,8 +102,9 @@ class cFileView {
 // A window that cannot be mapped ends the text: that read and every later one find no line.
 //
 // The key look-ups, GetIniValue and CountLines read the file from its first window, and then map
-// the view again in which reading stood, so that it goes on at the same place. The line readers
-// that skip comments and blank lines are this class's own.
+// the view again in which reading stood, so that it goes on at the same place. One whose first
+// window cannot be mapped finds nothing, and leaves the file in the failed state. The line
+// readers that skip comments and blank lines are this class's own.
 class cStringFile : public cFileView, public cStringBuffer {
  public:
   // The char path is in the process's text code page. A null path opens nothing.

@@ -190,6 +190,29 @@ TEST(FileView, WholeTextLookupsSeeTheWholeFileAndReadingGoesOnWhereItStood) {
   }
 }
 
+TEST(FileView, ALookupThatCannotMapTheFirstWindowFindsNothingAndReadingGoesOn) {
+  const ScratchFolder scratch;
+  const WindowedText& text = LargeTexts();
+  cStringFile windowed(scratch.File(text.files[0].name, text.files[0].bytes).c_str(), 1);
+  cWCS line;
+  const size_t before = text.lines.size() / 2;
+  for (size_t i = 0; i < before; ++i) ASSERT_TRUE(windowed.ReadLine(line));
+  {
+    const auto patch = PATCH_IMPORT(
+        ThisProgram(), MapViewOfFile,
+        [&](HANDLE mapping, DWORD access, DWORD high, DWORD low, SIZE_T size) -> void* {
+          if (high == 0 && low == 0) return FailWith(ERROR_NOT_ENOUGH_MEMORY, nullptr);
+          return REAL(MapViewOfFile)(mapping, access, high, low, size);
+        });
+    EXPECT_EQ(windowed.CountLines(), 0);
+    wchar_t value[32] = L"untouched";
+    EXPECT_FALSE(windowed.GetKeyValueW(value, 32, L"key = ", true));
+    EXPECT_STREQ(value, L"untouched");
+  }
+  ASSERT_TRUE(windowed.ReadLine(line));
+  EXPECT_EQ(line.View(), text.lines[before]);
+}
+
 TEST(FileView, WindowThatCannotBeMappedEndsTheText) {
   const ScratchFolder scratch;
   std::string bytes;
