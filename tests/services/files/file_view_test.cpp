@@ -158,9 +158,15 @@ TEST(FileView, WholeTextLookupsSeeTheWholeFileAndReadingGoesOnWhereItStood) {
       for (size_t i = 0; i < before; ++i) ASSERT_TRUE(windowed.ReadLine(line));
       if (before > 10) EXPECT_GT(windowed.ViewOffset(), 0u);
       size_t next = before;
+      // Reads the next line and tells whether it is the one that follows.
       const auto readsOn = [&] {
-        ASSERT_TRUE(windowed.ReadLine(line));
-        EXPECT_EQ(line.View(), text.lines[next++]);
+        const std::wstring& expected = text.lines[next++];
+        if (!windowed.ReadLine(line)) {
+          ADD_FAILURE() << "no line where " << testing::PrintToString(expected) << " should be";
+          return false;
+        }
+        EXPECT_EQ(line.View(), expected);
+        return line.View() == expected;
       };
 
       EXPECT_EQ(windowed.CountLines(), static_cast<int>(count));
@@ -184,7 +190,7 @@ TEST(FileView, WholeTextLookupsSeeTheWholeFileAndReadingGoesOnWhereItStood) {
         EXPECT_STREQ(bytes, "1");
       }
       readsOn();
-      while (next < count) readsOn();
+      while (next < count && readsOn()) continue;
       EXPECT_FALSE(windowed.ReadLine(line));
     }
   }
