@@ -24,11 +24,15 @@ int AnsiBytes(const wchar_t* chars, int count) {
   return std::max(1, WcsToMbs(nullptr, 0, chars, count, CP_ACP));
 }
 
-// A zero-filled block for `count` elements, owned by `buffer`.
+// A block for `count` elements, owned by `buffer`: the one that it holds when that is large
+// enough, so that a block kept from one read to the next serves them all, else a new zero-filled
+// one.
 template <class T>
 T* Room(cMemBuffer& buffer, int64_t count) {
   const int64_t bytes = count * static_cast<int64_t>(sizeof(T));
-  return bytes > INT_MAX ? nullptr : reinterpret_cast<T*>(buffer.Alloc(static_cast<int>(bytes)));
+  if (bytes > INT_MAX) return nullptr;
+  if (buffer.Size() >= bytes) return reinterpret_cast<T*>(buffer.Data());
+  return reinterpret_cast<T*>(buffer.Alloc(static_cast<int>(bytes)));
 }
 
 // The conversions of a terminated piece that the reads need: UTF-8 to UTF-16, and UTF-16 to the
@@ -52,6 +56,23 @@ void ConvertPieceCut(const In* piece, Out* out, int room) {
 }
 
 }  // namespace
+
+// Moves to the start of the whole text for one operation, and back to where reading stood once
+// the operation ends, however it ends.
+class cStringBuffer::WholeText {
+ public:
+  explicit WholeText(cStringBuffer& buffer) : buffer(buffer), atStart(buffer.RewindText(place)) {}
+  WholeText(const WholeText&) = delete;
+  WholeText& operator=(const WholeText&) = delete;
+  ~WholeText() { buffer.ReturnTo(place); }
+
+  bool AtStart() const { return atStart; }
+
+ private:
+  cStringBuffer& buffer;
+  ReadPlace place{};
+  bool atStart;
+};
 
 // One character as a read stores it: how many units it takes in the piece, and how many of the
 // caller's units it will take once converted.
@@ -78,10 +99,8 @@ void cStringBuffer::Attach(const void* bytes, uint64_t byteCount) {
     wide = true;
     start = position = 2;
   } else if (size >= 2 && d[0] == 0xFE && d[1] == 0xFF) {
-    cMemBuffer swapped;
-    if (size - 2 <= INT_MAX) swapped.SetSwapped(d + 2, static_cast<int>(size - 2));
-    AttachCopy(swapped.Data(), swapped.Size(), false);
-    wide = true;
+    AttachSwapped(d + 2, size - 2);
+    wide = bigEndian = true;
     start = position = 0;
   } else if (size >= 3 && d[0] == 0xEF && d[1] == 0xBB && d[2] == 0xBF) {
     wide = utf8 = true;
@@ -95,7 +114,7 @@ void cStringBuffer::AttachRaw(const void* bytes, uint64_t byteCount) {
   data = static_cast<const uint8_t*>(bytes);
   size = data ? byteCount : 0;
   start = position = 0;
-  wide = utf8 = false;
+  wide = utf8 = bigEndian = false;
 }
 
 bool cStringBuffer::AttachCopy(const void* bytes, uint32_t count, bool reattach) {
@@ -106,8 +125,33 @@ bool cStringBuffer::AttachCopy(const void* bytes, uint32_t count, bool reattach)
   return copied == count;
 }
 
+void cStringBuffer::AttachSwapped(const uint8_t* bytes, uint64_t count) {
+  // The bytes may lie in the present copy, which SetSwapped allows for.
+  if (count <= INT_MAX) {
+    ownCopy.SetSwapped(bytes, static_cast<int>(count));
+  } else {
+    ownCopy.Free();
+  }
+  data = ownCopy.Data();
+  size = static_cast<uint64_t>(ownCopy.Size());
+}
+
 bool cStringBuffer::OnBufferEnd(void* /*buffer*/, int /*capacity*/, bool* /*complete*/) {
   return true;
+}
+
+bool cStringBuffer::RewindText(ReadPlace& from) {
+  from = {0, position, start, wide, utf8, bigEndian};
+  position = start;
+  return true;
+}
+
+void cStringBuffer::ReturnTo(const ReadPlace& place) {
+  position = place.position;
+  start = place.start;
+  wide = place.wide;
+  utf8 = place.utf8;
+  bigEndian = place.bigEndian;
 }
 
 template <class Unit>
@@ -187,17 +231,18 @@ bool cStringBuffer::ReadWide(wchar_t* buffer, int room, int budget, Cost cost) {
     });
   }
   // Each character of the budget takes 4 bytes at the most.
-  cMemBuffer bytes;
-  auto* piece = Room<char>(bytes, 5 * int64_t{room});
+  const int64_t bytes = 5 * int64_t{room};
+  auto* piece = Room<char>(byteScratch, bytes);
   if (!piece) return false;
-  const bool read = ReadPiece(piece, bytes.Size(), budget, &lineComplete, [&](uint64_t offset) {
-    const int length = std::max(1, Utf8SequenceLength(data + offset, size - offset));
-    if (cost == WideUnits) return Chunk{length, length == 4 ? 2 : 1};
-    wchar_t decoded[2] = {};
-    const int units = MultiByteToWideChar(CP_UTF8, 0, reinterpret_cast<const char*>(data + offset),
-                                          length, decoded, 2);
-    return Chunk{length, cost(decoded, std::max(units, 1))};
-  });
+  const bool read =
+      ReadPiece(piece, static_cast<int>(bytes), budget, &lineComplete, [&](uint64_t offset) {
+        const int length = std::max(1, Utf8SequenceLength(data + offset, size - offset));
+        if (cost == WideUnits) return Chunk{length, length == 4 ? 2 : 1};
+        wchar_t decoded[2] = {};
+        const int units = MultiByteToWideChar(
+            CP_UTF8, 0, reinterpret_cast<const char*>(data + offset), length, decoded, 2);
+        return Chunk{length, cost(decoded, std::max(units, 1))};
+      });
   if (read) ConvertPieceCut(piece, buffer, room);
   return read;
 }
@@ -211,8 +256,7 @@ bool cStringBuffer::ReadLineA(char* buffer, int capacity) {
   if (capacity < 2) return false;
   if (!wide) return ReadCharsA(buffer, capacity, &lineComplete);
   // A character outside the basic plane takes two units and may become a single byte.
-  cMemBuffer temporary;
-  auto* piece = Room<wchar_t>(temporary, 2 * int64_t{capacity});
+  auto* piece = Room<wchar_t>(wideScratch, 2 * int64_t{capacity});
   if (!piece || !ReadWide(piece, 2 * capacity, capacity - 1, AnsiBytes)) return false;
   ConvertPieceCut(piece, buffer, capacity);
   return true;
@@ -222,11 +266,11 @@ bool cStringBuffer::ReadLineW(wchar_t* buffer, int capacity) {
   if (capacity < 2) return false;
   if (wide) return ReadLineWCore(buffer, capacity);
   // Each character becomes one unit, and the runtime's locale decides how many bytes make one.
-  cMemBuffer temporary;
-  auto* piece = Room<char>(temporary, 4 * int64_t{capacity});
+  const int64_t bytes = 4 * int64_t{capacity};
+  auto* piece = Room<char>(byteScratch, bytes);
   if (!piece) return false;
   const bool read =
-      ReadPiece(piece, temporary.Size(), capacity - 1, &lineComplete, [&](uint64_t offset) {
+      ReadPiece(piece, static_cast<int>(bytes), capacity - 1, &lineComplete, [&](uint64_t offset) {
         const auto* at = reinterpret_cast<const char*>(data + offset);
         std::mbstate_t state{};
         const size_t length =
@@ -245,27 +289,25 @@ bool cStringBuffer::ReadLineW(wchar_t* buffer, int capacity) {
 }
 
 bool cStringBuffer::ReadLineStr(cWCS& line) {
-  cWCS piece(kWholeLinePiece);
-  if (!piece.Data()) return false;
+  return ReadWholeLine(line, &cStringBuffer::ReadLineW);
+}
+
+bool cStringBuffer::ReadWholeLine(cWCS& line, bool (cStringBuffer::*read)(wchar_t*, int)) {
+  auto* piece = Room<wchar_t>(linePiece, kWholeLinePiece);
+  if (!piece) return false;
   line.SetLength(0);
-  for (bool first = true;; first = false) {
-    if (!ReadLineW(piece.Data(), kWholeLinePiece)) return false;
-    if (first && lineComplete) {
-      line.Swap(piece);
-      line.SetLength(kWholeText);
-      return true;
-    }
-    line.Append(piece.Data());
-    if (lineComplete) return true;
-  }
+  do {
+    if (!(this->*read)(piece, kWholeLinePiece)) return false;
+    line.Append(piece);
+  } while (!lineComplete);
+  return true;
 }
 
 bool cStringBuffer::GetKeyValueA(char* out, int capacity, const char* key, bool restOnly) {
-  const PositionRestorer restorer(&position);
-  position = start;
+  const WholeText whole(*this);
   const size_t keyLength = key ? std::strlen(key) : 0;
   char piece[kKeyPiece];
-  while (ReadCharsA(piece, kKeyPiece)) {
+  while (whole.AtStart() && ReadCharsA(piece, kKeyPiece)) {
     if (keyLength == 0 || std::strncmp(piece, key, keyLength) == 0) {
       if (out && capacity > 0) {
         strncpy_s(out, capacity, restOnly ? piece + keyLength : piece, _TRUNCATE);
@@ -278,12 +320,11 @@ bool cStringBuffer::GetKeyValueA(char* out, int capacity, const char* key, bool 
 }
 
 bool cStringBuffer::GetKeyValueStr(cWCS& out, const wchar_t* key, bool restOnly) {
-  const PositionRestorer restorer(&position);
-  position = start;
+  const WholeText whole(*this);
   if (!key) key = L"";
   const int keyLength = StrLenW(key);
   cWCS line;
-  while (ReadLineStr(line)) {
+  while (whole.AtStart() && ReadLineStr(line)) {
     if (std::wcsncmp(line.Text(), key, keyLength) == 0) {
       out.Assign(line.Text() + (restOnly ? keyLength : 0));
       return true;
@@ -303,8 +344,8 @@ bool cStringBuffer::GetKeyValueW(wchar_t* out, int capacity, const wchar_t* key,
 bool cStringBuffer::GetIniValue(wchar_t* out, uint32_t* capacity, const wchar_t* section,
                                 const wchar_t* key) {
   if (!capacity) return false;
-  const PositionRestorer restorer(&position);
-  position = start;
+  const WholeText whole(*this);
+  if (!whole.AtStart()) return false;
   if (!section) section = L"";
   if (!key) key = L"";
   const int sectionLength = StrLenW(section);
@@ -335,11 +376,10 @@ bool cStringBuffer::GetIniValue(wchar_t* out, uint32_t* capacity, const wchar_t*
 }
 
 int cStringBuffer::CountLines() {
-  const PositionRestorer restorer(&position);
-  position = start;
+  const WholeText whole(*this);
   int count = 0;
   cWCS line;
-  while (ReadLineStr(line)) ++count;
+  while (whole.AtStart() && ReadLineStr(line)) ++count;
   return count;
 }
 

@@ -11,21 +11,6 @@
 
 namespace orvelline {
 
-// Puts a saved value back at the end of the scope, however the scope is left.
-class PositionRestorer {
- public:
-  explicit PositionRestorer(uint64_t* address) : saved(address ? *address : 0), target(address) {}
-  PositionRestorer(const PositionRestorer&) = delete;
-  PositionRestorer& operator=(const PositionRestorer&) = delete;
-  ~PositionRestorer() {
-    if (target) *target = saved;
-  }
-
- private:
-  uint64_t saved;
-  uint64_t* target;
-};
-
 // The encoding is worked out once, when a text is attached: a byte-order mark for UTF-16
 // little-endian, UTF-16 big-endian or UTF-8; else UTF-16 when the first or second byte is 0; else
 // ANSI. A big-endian text is read from a copy in native order, every other text where it lies.
@@ -37,8 +22,9 @@ class PositionRestorer {
 //
 // Positions and sizes count bytes, also in UTF-16 texts. A buffer's capacity is in its units and
 // holds the terminator, so a piece has at most capacity - 1 of them; a capacity below 2 reads
-// nothing. A character that does not fit even an empty buffer of that size is cut. One thread at
-// a time; nothing here shows a message.
+// nothing. A character that does not fit even an empty buffer of that size is cut. Pieces are
+// gathered and converted in blocks that the buffer keeps from one read to the next and wipes when
+// it is destroyed. One thread at a time; nothing here shows a message.
 class cStringBuffer {
  public:
   cStringBuffer() { Attach(nullptr, 0); }
@@ -48,9 +34,10 @@ class cStringBuffer {
   cStringBuffer& operator=(const cStringBuffer&) = delete;
   virtual ~cStringBuffer() = default;
 
-  // The first line from the start of the text that begins with `key`, compared case-sensitively,
-  // or with `restOnly` what follows the key. The read position is kept. Not found empties `out`,
-  // except that the wide form leaves it untouched. An empty key matches the first line.
+  // The first line from the start of the whole text that begins with `key`, compared
+  // case-sensitively, or with `restOnly` what follows the key. Reading then goes on where it
+  // stood. Not found empties `out`, except that the wide form leaves it untouched. An empty key
+  // matches the first line.
   //
   // The char form reads the bytes as 8-bit lines, whatever the encoding, in pieces of 2047 bytes,
   // and tests each piece on its own; it copies what fits into `out`.
@@ -80,16 +67,18 @@ class cStringBuffer {
   bool ReadLineW(wchar_t* buffer, int capacity);
   // The same for a text read through UTF-16: a UTF-16 or a UTF-8 text.
   bool ReadLineWCore(wchar_t* buffer, int capacity);
-  // The next whole line, joined from pieces of 4095 characters. False at the end of the text; a
-  // read that fails within a line leaves what came before in `line`.
+  // The next whole line, joined from pieces of 4095 characters. The pieces are read into a block
+  // of the buffer's own, taken by its first whole line and kept for the others. False at the end
+  // of the text; a read that fails within a line leaves what came before in `line`.
   bool ReadLineStr(cWCS& line);
 
   // The value of `key` in the section that opens with the line [section]: what follows the '='
   // behind the key, blanks around it skipped, to the end of the line. Only the first line in the
   // section that begins with the key counts. `capacity` is always set to the length + 1 that the
-  // value needs; false when `out` is smaller. The read position is kept.
+  // value needs; false when `out` is smaller. The whole text is searched, and reading then goes
+  // on where it stood.
   bool GetIniValue(wchar_t* out, uint32_t* capacity, const wchar_t* section, const wchar_t* key);
-  // The number of whole lines in the text. The read position is kept.
+  // The number of whole lines in the whole text. Reading then goes on where it stood.
   int CountLines();
 
   void SetSkipEmptyLines(bool skip) { skipEmptyLines = skip; }
@@ -106,9 +95,31 @@ class cStringBuffer {
   uint64_t Size() const { return size; }
 
  protected:
+  // Where reading stands, as an operation on the whole text saves it and goes back to it.
+  struct ReadPlace {
+    // Where the part of the text that is being read begins; 0 for a text in one part.
+    uint64_t part;
+    uint64_t position;
+    uint64_t start;
+    bool wide;
+    bool utf8;
+    bool bigEndian;
+  };
+
   // Called before every read with the read's arguments; a read that gets false reports no line.
   // A derived class may move to another part of its text here, through the fields below.
   virtual bool OnBufferEnd(void* buffer, int capacity, bool* complete);
+  // Saves where reading stands and moves to the start of the whole text, for an operation on the
+  // whole of it. False when the start cannot be reached: the operation then finds nothing.
+  // ReturnTo follows in either case, also when the operation throws.
+  virtual bool RewindText(ReadPlace& from);
+  virtual void ReturnTo(const ReadPlace& place);
+
+  // Reads from a copy, in native order, of UTF-16 big-endian bytes that carry no mark; an odd
+  // last byte becomes 0. No text when the copy cannot be made.
+  void AttachSwapped(const uint8_t* bytes, uint64_t count);
+  // ReadLineStr through another reader of pieces.
+  bool ReadWholeLine(cWCS& line, bool (cStringBuffer::*read)(wchar_t*, int));
 
   cMemBuffer ownCopy;
   const uint8_t* data = nullptr;
@@ -120,11 +131,14 @@ class cStringBuffer {
   // Lines go through UTF-16: set for UTF-16 and UTF-8 texts.
   bool wide = false;
   bool utf8 = false;
+  // The text is UTF-16 big-endian, and `data` is its copy in native order.
+  bool bigEndian = false;
   bool tabSeparates = false;
   bool lineComplete = false;
 
  private:
   struct Chunk;
+  class WholeText;
   using Cost = int (*)(const wchar_t* chars, int count);
 
   template <class Unit, class Measure>
@@ -134,6 +148,13 @@ class cStringBuffer {
   bool HasUnitAt(uint64_t offset) const;
   template <class Unit>
   Unit UnitAt(uint64_t offset) const;
+
+  // Blocks that reads keep for the next, each taken by the first read that needs it: the one into
+  // which whole lines are read, the UTF-16 form of a char piece, and the bytes of a piece of
+  // UTF-8 or ANSI text before they are converted.
+  cMemBuffer linePiece;
+  cMemBuffer wideScratch;
+  cMemBuffer byteScratch;
 };
 
 }  // namespace orvelline

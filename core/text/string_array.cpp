@@ -197,20 +197,21 @@ int cStringArrayT::LoadLines(const void* text, uint64_t size, const wchar_t* pre
   reader.SetTabSeparates(tabSeparates);
   reader.Attach(text, size);
   if (forceWide) reader.SetWide(true);
-  cWCS line, next;
+  // The strings are kept from line to line, and each item is a copy of the size of its text.
+  cWCS line, next, prefixed;
   while (reader.ReadLineStr(line)) {
     while (joinContinuedLines && line.GetAtFromEnd(0) == L'\\') {
       line.SetLength(line.Length() - 1);
       if (!reader.ReadLineStr(next)) break;
       line.Append(next.Text(), next.Length());
     }
+    const cWCS* whole = &line;
     if (!IsEmptyStrW(prefix)) {
-      cWCS prefixed(prefix);
+      prefixed.Assign(prefix);
       prefixed.Append(line.Text(), line.Length());
-      line.Swap(prefixed);
+      whole = &prefixed;
     }
-    wchar_t* item = line.Detach();
-    if (!item) item = AllocStringBuffer(0);
+    wchar_t* item = CopyArrayString(whole->Text(), whole->Length(), false);
     if (!item || AddOwned(item) == 0) {
       FreeArrayString(item);
       return 0;

@@ -27,9 +27,10 @@ int TrimmedLength(const Char* text, int length) {
   return length;
 }
 
-// Piece sizes of the comment-skipping readers, terminator included.
+// The piece size of the comment-skipping char reader, terminator included.
 constexpr int kCharPiece = 260;
-constexpr int kWidePiece = 4096;
+
+constexpr uint64_t kBigEndianMarkBytes = 2;
 
 }  // namespace
 
@@ -96,6 +97,14 @@ bool cFileView::MapFirstWindow() {
 }
 
 bool cFileView::MapNextWindow() {
+  return MapWindow(nextOffset, true);
+}
+
+bool cFileView::MapWindowAt(uint64_t offset) {
+  return MapWindow(offset, false);
+}
+
+bool cFileView::MapWindow(uint64_t offset, bool onward) {
   if (windowSize > 0) {
     SYSTEM_INFO system;
     GetSystemInfo(&system);
@@ -106,9 +115,8 @@ bool cFileView::MapNextWindow() {
     if (windowSize == 0) return true;
     view.Close();
   }
-  if (nextOffset != 0 && viewOffset + viewSize >= fileSize) return false;
+  if (onward && offset != 0 && viewOffset + viewSize >= fileSize) return false;
 
-  const uint64_t offset = nextOffset;
   if (offset >= fileSize) {
     viewOffset = offset;
     return fileSize == 0;
@@ -190,29 +198,56 @@ bool cStringFile::MapFirstWindow() {
   return true;
 }
 
-bool cStringFile::GetKeyValueA(char* out, int capacity, const char* key, bool restOnly) {
-  return MapFirstWindow() && cStringBuffer::GetKeyValueA(out, capacity, key, restOnly);
-}
-
-bool cStringFile::GetKeyValueW(wchar_t* out, int capacity, const wchar_t* key, bool restOnly) {
-  return MapFirstWindow() && cStringBuffer::GetKeyValueW(out, capacity, key, restOnly);
-}
-
 bool cStringFile::OnBufferEnd(void*, int, bool*) {
-  if (windowSize == 0 || position < windowSize) return true;
-  if (viewOffset + viewSize >= fileSize) return true;
+  if (windowSize == 0) return true;
+  // Where the next read lies in the view; the next view shows the same bytes one window earlier.
+  const uint64_t inView = position + SkippedInView();
+  if (inView < windowSize || viewOffset + viewSize >= fileSize) return true;
   if (!MapNextWindow()) {
     // The text lay in the view that is gone: nothing is left to read.
-    data = nullptr;
-    size = 0;
-    position = start = 0;
+    EndText();
     return false;
   }
-  position -= windowSize;
-  start = position;
-  data = View();
-  size = ViewSize();
+  ShowView();
+  position = start = inView - windowSize;
   return true;
+}
+
+bool cStringFile::RewindText(ReadPlace& from) {
+  cStringBuffer::RewindText(from);
+  from.part = viewOffset;
+  return MapFirstWindow();
+}
+
+void cStringFile::ReturnTo(const ReadPlace& place) {
+  cStringBuffer::ReturnTo(place);
+  // The operation may have ended in another view, or in none when a view could not be mapped.
+  if (fileSize == 0 || (place.part == viewOffset && View())) return;
+  if (!mapping || !MapWindowAt(place.part)) {
+    EndText();
+    return;
+  }
+  ShowView();
+}
+
+uint64_t cStringFile::SkippedInView() const {
+  return bigEndian && viewOffset == 0 ? kBigEndianMarkBytes : 0;
+}
+
+void cStringFile::ShowView() {
+  if (bigEndian) {
+    const uint64_t skipped = std::min(SkippedInView(), ViewSize());
+    AttachSwapped(View() + skipped, ViewSize() - skipped);
+  } else {
+    data = View();
+    size = ViewSize();
+  }
+}
+
+void cStringFile::EndText() {
+  data = nullptr;
+  size = 0;
+  position = start = 0;
 }
 
 bool cStringFile::ReadLineA(cMbs& line) {
@@ -234,12 +269,7 @@ bool cStringFile::ReadLineA(cMbs& line) {
 
 bool cStringFile::ReadLineW(cWCS& line) {
   for (;;) {
-    line.SetLength(0);
-    cWCS piece(kWidePiece);
-    do {
-      if (!ReadLineWCore(piece.Data(), kWidePiece)) return false;
-      line.Append(piece.Data());
-    } while (!LineComplete());
+    if (!ReadWholeLine(line, &cStringBuffer::ReadLineWCore)) return false;
     if (line.GetAt(0) == L'#') continue;
     const int length = TrimmedLength(line.Text(), line.Length());
     if (length == 0) continue;

@@ -71,6 +71,10 @@ class cFileView {
  protected:
   using ViewHolder = Holder<void*, UnmapViewOfFile>;
 
+  // Maps the view that starts at `offset`, a multiple of the window size, as MapNextWindow maps
+  // the next one. Without a window size, the one view of the whole file stays.
+  bool MapWindowAt(uint64_t offset);
+
   cWCS path;
   // Empty before the first open; INVALID_HANDLE_VALUE after a failed one.
   HandleHolder file;
@@ -85,13 +89,22 @@ class cFileView {
   uint64_t viewSize = 0;
   DWORD mapAccess = 0;
   bool deferMap = false;
+
+ private:
+  // `onward` refuses to go past a view that reached the end of the file.
+  bool MapWindow(uint64_t offset, bool onward);
 };
 
 // A text file read through its mapping: the line buffer reads the view where it lies and, with a
-// window size, slides the view on as its position passes the first window. Lines of at most one
-// window are always whole; a longer one that crosses the end of a view other than the last comes
-// out as two lines. A window that cannot be mapped ends the text: that read and every later one
-// find no line. The line readers that skip comments and blank lines are this class's own.
+// window size, slides the view on as its position passes the first window. Each view of a UTF-16
+// big-endian file is read from a copy in native order. Lines of at most one window are always
+// whole; a longer one that crosses the end of a view other than the last comes out as two lines.
+// A window that cannot be mapped ends the text: that read and every later one find no line.
+//
+// The key look-ups, GetIniValue and CountLines read the file from its first window, and then map
+// the view again in which reading stood, so that it goes on at the same place. One whose first
+// window cannot be mapped finds nothing, and leaves the file in the failed state. The line
+// readers that skip comments and blank lines are this class's own.
 class cStringFile : public cFileView, public cStringBuffer {
  public:
   // The char path is in the process's text code page. A null path opens nothing.
@@ -105,10 +118,6 @@ class cStringFile : public cFileView, public cStringBuffer {
   // when the file is not ready.
   bool MapFirstWindow() override;
 
-  // The first window is mapped again and read from its start before the search.
-  bool GetKeyValueA(char* out, int capacity, const char* key, bool restOnly) override;
-  bool GetKeyValueW(wchar_t* out, int capacity, const wchar_t* key, bool restOnly) override;
-
   // The next line that is neither blank nor a comment ('#' first), with trailing blanks and line
   // ends cut (a TAB stays). The char form reads every encoding as ANSI; the wide form reads
   // UTF-16 and UTF-8 files; ReadLine takes the right one and gives UTF-16.
@@ -121,6 +130,18 @@ class cStringFile : public cFileView, public cStringBuffer {
 
  protected:
   bool OnBufferEnd(void* buffer, int capacity, bool* complete) override;
+  bool RewindText(ReadPlace& from) override;
+  void ReturnTo(const ReadPlace& place) override;
+
+ private:
+  // Bytes at the start of the view that the text does not hold: the mark of a big-endian text,
+  // whose copy begins behind it in the first view.
+  uint64_t SkippedInView() const;
+  // Points the line buffer at the present view, through a copy in native order for a big-endian
+  // text, without moving its position.
+  void ShowView();
+  // Leaves the line buffer on no text.
+  void EndText();
 };
 
 }  // namespace orvelline

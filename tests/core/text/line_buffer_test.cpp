@@ -7,6 +7,7 @@
 #include <gmock/gmock.h>
 
 #include "tests/support/fenced_buffer.h"
+#include "tests/support/heap_watch.h"
 #include "tests/support/import_patch.h"
 #include "tests/support/scratch.h"
 
@@ -289,6 +290,81 @@ TEST(LineBuffer, ReadsAnIniValueOnlyInItsSection) {
   capacity = 0;
   EXPECT_FALSE(abc.GetIniValue(nullptr, &capacity, L"s", L"v"));
   EXPECT_EQ(capacity, 4u);
+}
+
+// The blocks that the program takes from its heap and from global memory while `action` runs.
+template <class Action>
+int BlocksTaken(Action action) {
+  int taken = 0;
+  const auto heap = PATCH_IMPORT(ThisProgram(), malloc, [&](size_t size) {
+    ++taken;
+    return REAL(malloc)(size);
+  });
+  const auto global = PATCH_IMPORT(ThisProgram(), GlobalAlloc, [&](UINT flags, SIZE_T size) {
+    ++taken;
+    return REAL(GlobalAlloc)(flags, size);
+  });
+  RunOpaque(action);
+  return taken;
+}
+
+TEST(LineBuffer, ReadsTakeNoBlockForEachLine) {
+  const auto text = [](int count) {
+    std::wstring lines;
+    for (int i = 0; i < count; ++i) lines += L"line " + std::to_wstring(i) + L"\r\n";
+    return lines;
+  };
+  const struct {
+    const char* name;
+    std::string (*encode)(const std::wstring&);
+  } encodings[] = {
+      {"UTF-16", [](const std::wstring& lines) { return "\xFF\xFE" + Utf16Bytes(lines); }},
+      {"UTF-8", [](const std::wstring& lines) { return "\xEF\xBB\xBF" + ToUtf8(lines); }},
+      {"ANSI", [](const std::wstring& lines) { return ToUtf8(lines); }},
+  };
+  const struct {
+    const char* name;
+    void (*run)(cStringBuffer&);
+  } operations[] = {
+      {"CountLines", [](cStringBuffer& buffer) { buffer.CountLines(); }},
+      {"GetKeyValueStr",
+       [](cStringBuffer& buffer) {
+         cWCS found;
+         buffer.GetKeyValueStr(found, L"missing", false);
+       }},
+      {"GetKeyValueW",
+       [](cStringBuffer& buffer) {
+         wchar_t found[8];
+         buffer.GetKeyValueW(found, 8, L"missing", false);
+       }},
+      {"GetIniValue",
+       [](cStringBuffer& buffer) {
+         wchar_t value[8];
+         uint32_t capacity = 8;
+         buffer.GetIniValue(value, &capacity, L"missing", L"key");
+       }},
+      {"ReadLineStr",
+       [](cStringBuffer& buffer) {
+         cWCS line;
+         while (buffer.ReadLineStr(line)) continue;
+       }},
+      {"ReadLineA",
+       [](cStringBuffer& buffer) {
+         char piece[64];
+         while (buffer.ReadLineA(piece, 64)) continue;
+       }},
+  };
+  for (const auto& encoding : encodings) {
+    const std::string few = encoding.encode(text(10)), many = encoding.encode(text(1000));
+    for (const auto& operation : operations) {
+      cStringBuffer fewLines, manyLines;
+      fewLines.Attach(few.data(), few.size());
+      manyLines.Attach(many.data(), many.size());
+      EXPECT_EQ(BlocksTaken([&] { operation.run(manyLines); }),
+                BlocksTaken([&] { operation.run(fewLines); }))
+          << encoding.name << ": " << operation.name;
+    }
+  }
 }
 
 TEST(LineBuffer, KeepsAndReattachesItsOwnCopy) {

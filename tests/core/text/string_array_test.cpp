@@ -1,5 +1,7 @@
 #include "core/text/string_array.h"
 
+#include <malloc.h>
+
 #include <string>
 #include <vector>
 
@@ -161,6 +163,23 @@ TEST(StringArray, LoadsTheLinesOfATextJoiningContinuedOnes) {
   EXPECT_THAT(Items(list), ElementsAre(L"\u6261"));
   EXPECT_EQ(list.LoadLines(nullptr, 5), 0);
   EXPECT_EQ(list.Count(), 0);
+}
+
+TEST(StringArray, EachLoadedLineOwnsABlockOfItsOwnSize) {
+  std::string text = std::string(5'000, 'x') + "\nc\\\nd\n";
+  for (int i = 0; i < 1'000; ++i) text += "ab\n";
+  cStringArrayT list;
+  list.SetJoinContinuedLines(true);
+  for (const wchar_t* prefix : {static_cast<const wchar_t*>(nullptr), L"P:"}) {
+    ASSERT_EQ(list.LoadLines(text.data(), text.size(), prefix), 1'002);
+    // The same texts as the list's own copies.
+    cStringArrayT copies;
+    for (const wchar_t* item : list) copies.Add(item);
+    for (int i = 0; i < list.Count(); ++i) {
+      ASSERT_EQ(_msize(const_cast<wchar_t*>(list[i])), _msize(const_cast<wchar_t*>(copies[i])))
+          << testing::PrintToString(std::wstring(list[i]));
+    }
+  }
 }
 
 }  // namespace

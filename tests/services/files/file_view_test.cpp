@@ -95,28 +95,128 @@ TEST(FileView, WindowsOverlapByOneWindow) {
   EXPECT_EQ(file.ViewOffset(), 0u);
 }
 
+// The lines of a text file of several windows, with a key on its first line and a section near
+// its end, in each encoding that a windowed read must slide through.
+struct WindowedText {
+  std::vector<std::wstring> lines;
+  struct File {
+    const wchar_t* name;
+    std::string bytes;
+    bool eightBit;
+  };
+  std::vector<File> files;
+};
+
+const WindowedText& LargeTexts() {
+  static const WindowedText text = [] {
+    WindowedText made;
+    made.lines = {L"key = first line"};
+    for (int i = 0; made.lines.size() < 6'000; ++i) {
+      if (i == 5'900)
+        made.lines.insert(made.lines.end(), {L"[far]", L"key = far value", L"far = 1"});
+      made.lines.push_back(L"line " + std::to_wstring(i) + std::wstring(i % 97, L'.'));
+    }
+    std::wstring joined;
+    for (size_t i = 0; i < made.lines.size(); ++i)
+      joined += made.lines[i] + (i % 2 ? L"\n" : L"\r\n");
+    std::string bigEndian = Utf16Bytes(joined);
+    for (size_t i = 0; i + 1 < bigEndian.size(); i += 2) std::swap(bigEndian[i], bigEndian[i + 1]);
+    made.files = {
+        {L"ansi.txt", ToUtf8(joined), true},
+        {L"utf8.txt", "\xEF\xBB\xBF" + ToUtf8(joined), true},
+        {L"utf16.txt", "\xFF\xFE" + Utf16Bytes(joined), false},
+        {L"utf16be.txt", "\xFE\xFF" + bigEndian, false},
+    };
+    return made;
+  }();
+  return text;
+}
+
 TEST(FileView, WindowedTextReadsEveryLineWhole) {
   const ScratchFolder scratch;
-  std::string bytes = "key = first line\r\n";
-  std::vector<std::string> expected = {"key = first line"};
-  for (int i = 0; bytes.size() < 300'000; ++i) {
-    expected.push_back("line " + std::to_string(i) + std::string(i % 97, '.'));
-    bytes += expected.back() + (i % 2 ? "\n" : "\r\n");
+  const WindowedText& text = LargeTexts();
+  for (const auto& file : text.files) {
+    SCOPED_TRACE(file.name);
+    ASSERT_GT(file.bytes.size(), 4 * 65'536u);
+    cStringFile windowed(scratch.File(file.name, file.bytes).c_str(), 1);
+    ASSERT_EQ(windowed.GetState(), State::kReady);
+    EXPECT_EQ(Lines(windowed), text.lines);
   }
-  const std::wstring path = scratch.File(L"large.txt", bytes);
+}
 
-  cStringFile text(path.c_str(), 1);
-  ASSERT_EQ(text.GetState(), State::kReady);
-  EXPECT_EQ(CharLines(text), expected);
+TEST(FileView, WholeTextLookupsSeeTheWholeFileAndReadingGoesOnWhereItStood) {
+  const ScratchFolder scratch;
+  const WindowedText& text = LargeTexts();
+  const size_t count = text.lines.size();
+  for (const auto& file : text.files) {
+    const std::wstring path = scratch.File(file.name, file.bytes);
+    // In the first view, in one that lies in the middle, and in the last.
+    for (const size_t before : {size_t{10}, count / 2, count - 5}) {
+      SCOPED_TRACE(testing::Message() << file.name << " after " << before << " lines");
+      cStringFile windowed(path.c_str(), 1);
+      cWCS line;
+      for (size_t i = 0; i < before; ++i) ASSERT_TRUE(windowed.ReadLine(line));
+      if (before > 10) EXPECT_GT(windowed.ViewOffset(), 0u);
+      size_t next = before;
+      // Reads the next line and tells whether it is the one that follows.
+      const auto readsOn = [&] {
+        const std::wstring& expected = text.lines[next++];
+        if (!windowed.ReadLine(line)) {
+          ADD_FAILURE() << "no line where " << testing::PrintToString(expected) << " should be";
+          return false;
+        }
+        EXPECT_EQ(line.View(), expected);
+        return line.View() == expected;
+      };
 
-  cStringFile again(path.c_str(), 1);
-  cMbs line;
-  for (size_t i = 0; i < expected.size() / 2; ++i) ASSERT_TRUE(again.ReadLineA(line));
-  EXPECT_GT(again.ViewOffset(), 0u);
-  wchar_t value[64];
-  ASSERT_TRUE(again.GetKeyValueW(value, 64, L"key = ", true));
-  EXPECT_STREQ(value, L"first line");
-  EXPECT_EQ(again.ViewOffset(), 0u);
+      EXPECT_EQ(windowed.CountLines(), static_cast<int>(count));
+      readsOn();
+      wchar_t value[32] = L"";
+      EXPECT_TRUE(windowed.GetKeyValueW(value, 32, L"far = ", true));
+      EXPECT_STREQ(value, L"1");
+      readsOn();
+      EXPECT_TRUE(windowed.GetKeyValueW(value, 32, L"key = ", true));
+      EXPECT_STREQ(value, L"first line");
+      readsOn();
+      uint32_t capacity = 32;
+      EXPECT_TRUE(windowed.GetIniValue(value, &capacity, L"far", L"key"));
+      EXPECT_STREQ(value, L"far value");
+      cWCS found;
+      EXPECT_TRUE(windowed.GetKeyValueStr(found, L"[fa", true));
+      EXPECT_EQ(found.View(), L"r]");
+      if (file.eightBit) {
+        char bytes[32] = "";
+        EXPECT_TRUE(windowed.GetKeyValueA(bytes, 32, "far = ", true));
+        EXPECT_STREQ(bytes, "1");
+      }
+      readsOn();
+      while (next < count && readsOn()) continue;
+      EXPECT_FALSE(windowed.ReadLine(line));
+    }
+  }
+}
+
+TEST(FileView, ALookupThatCannotMapTheFirstWindowFindsNothingAndReadingGoesOn) {
+  const ScratchFolder scratch;
+  const WindowedText& text = LargeTexts();
+  cStringFile windowed(scratch.File(text.files[0].name, text.files[0].bytes).c_str(), 1);
+  cWCS line;
+  const size_t before = text.lines.size() / 2;
+  for (size_t i = 0; i < before; ++i) ASSERT_TRUE(windowed.ReadLine(line));
+  {
+    const auto patch = PATCH_IMPORT(
+        ThisProgram(), MapViewOfFile,
+        [&](HANDLE mapping, DWORD access, DWORD high, DWORD low, SIZE_T size) -> void* {
+          if (high == 0 && low == 0) return FailWith(ERROR_NOT_ENOUGH_MEMORY, nullptr);
+          return REAL(MapViewOfFile)(mapping, access, high, low, size);
+        });
+    EXPECT_EQ(windowed.CountLines(), 0);
+    wchar_t value[32] = L"untouched";
+    EXPECT_FALSE(windowed.GetKeyValueW(value, 32, L"key = ", true));
+    EXPECT_STREQ(value, L"untouched");
+  }
+  ASSERT_TRUE(windowed.ReadLine(line));
+  EXPECT_EQ(line.View(), text.lines[before]);
 }
 
 TEST(FileView, WindowThatCannotBeMappedEndsTheText) {
