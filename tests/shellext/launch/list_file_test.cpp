@@ -2,6 +2,7 @@
 
 #include <windows.h>
 
+#include <functional>
 #include <string>
 #include <utility>
 
@@ -150,9 +151,9 @@ TEST(ListFile, ReadsWideNamesThatStartAtAnOddOffset) {
 
 // Runs `body(asked)` while N: is mapped to \\srv\data and M: to \\srv\m\, with `asked` counting
 // the questions for a drive's share. Wine maps no network drives: both are played through the
-// imports.
-template <class Body>
-void WithMappedDrives(Body body) {
+// imports. The module binds WNetGetConnectionW once for its process, and the shipped DLL's run
+// keeps one process for all tests: one function, so that every test's patch is the one bound.
+void WithMappedDrives(const std::function<void(const int& asked)>& body) {
   int asked = 0;
   const auto driveType = PATCH_IMPORT(ThisProgram(), GetDriveTypeW, [](const wchar_t* root) {
     return root && (root[0] == L'N' || root[0] == L'M') ? UINT{DRIVE_REMOTE}
