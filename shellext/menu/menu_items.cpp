@@ -156,13 +156,8 @@ std::wstring ComparablePath(std::wstring_view path) {
 // cannot be.
 std::wstring WholePath(std::wstring_view path) {
   const std::wstring given(path);
-  const DWORD size = GetFullPathNameW(given.c_str(), 0, nullptr, nullptr);
-  if (size == 0) return given;
-  std::wstring whole(size, L'\0');
-  const DWORD length = GetFullPathNameW(given.c_str(), size, whole.data(), nullptr);
-  if (length == 0 || length >= size) return given;
-  whole.resize(length);
-  return whole;
+  cWCS whole;
+  return GetFullPathWCS(given.c_str(), whole) ? std::wstring(whole.View()) : given;
 }
 
 // The two forms of a path that a move must keep apart from the selection: as written, and where
